@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+// The catalogue file Vantrelic.dat: one SQLite database, nine tables of Name and Ref.
+// These operations are the only way the program touches it.
+
+// A failure of the store, carrying its description.
+class CatalogueError : public std::runtime_error {
+public:
+    explicit CatalogueError(const QString& description);
+    QString description() const { return m_description; }
+
+private:
+    QString m_description;
+};
+
+namespace catalogue_detail {
+struct Connection;
+struct CursorData;
+} // namespace catalogue_detail
+
+// An open catalogue. Copies share the connection; the file stays open while a handle or a
+// cursor made from it exists.
+class CatalogueHandle {
+public:
+    CatalogueHandle() = default;
+    bool isOpen() const { return bool(m_conn); }
+    void release() { m_conn.reset(); }
+    QString path() const;
+
+private:
+    friend struct CatalogueAccess;
+    std::shared_ptr<catalogue_detail::Connection> m_conn;
+};
+
+// A position over rows of one table: is-at-end, move first/next/last, read a column of
+// the current row. An updatable cursor can also change and delete its current row.
+class EntryCursor {
+public:
+    EntryCursor() = default;
+    bool isOpen() const { return bool(m_data); }
+    void release() { m_data.reset(); }
+
+    bool atEnd() const;
+    void MoveFirst(); // throws "No current record." on an empty cursor
+    void MoveNext();
+    void MoveLast();
+    // "Name" or "Ref" of the current row; throws when the cursor stands on no row.
+    QString Field(const QString& column) const;
+    int RecordCount() const;
+    bool updatable() const;
+    QString table() const;
+
+private:
+    friend struct CatalogueAccess;
+    std::shared_ptr<catalogue_detail::CursorData> m_data;
+};
+
+// Creates a new catalogue with the nine tables; never replaces an existing file.
+void CreateCatalogue(const QString& path);
+// Opens an existing catalogue read-write. A file that is not a catalogue, or lacks one of
+// the nine tables, is reported and left untouched.
+CatalogueHandle OpenCatalogue(const QString& path);
+// All rows of a table in storage order, read-only, standing on the first row if any.
+EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table);
+// The rows whose Name equals the name (letter case ignored, Cyrillic and Latin), updatable,
+// standing on the first match (or at the end when none).
+EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QString& name);
+// Stores a new row at the end of the table; the cursor over the whole table stands on it.
+EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const QString& name,
+                        const QString& text);
+// Replaces Name and Ref of the cursor's current row.
+void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text);
+// Removes the cursor's current row; the cursor then stands on no row.
+void DeleteEntry(EntryCursor& cursor);
+// In one transaction: removes the cursor's current row and appends (name, text) to the
+// target table. Either both happen or neither. Returns the target cursor on the new row.
+EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QString& name,
+                      const QString& text);

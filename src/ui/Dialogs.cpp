@@ -1,0 +1,226 @@
+#include "ui/Dialogs.h"
+
+#include "app/GlobalMain.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace Dialogs {
+
+namespace {
+
+Service*& current() {
+    static Service* s = nullptr;
+    return s;
+}
+
+QMessageBox::Icon toQt(Icon icon) {
+    switch (icon) {
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QList<Answer> buttonsOf(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return {Answer::Ok};
+    case Buttons::OkCancel:
+        return {Answer::Ok, Answer::Cancel};
+    case Buttons::AbortRetryIgnore:
+        return {Answer::Abort, Answer::Retry, Answer::Ignore};
+    case Buttons::YesNoCancel:
+        return {Answer::Yes, Answer::No, Answer::Cancel};
+    case Buttons::YesNo:
+        return {Answer::Yes, Answer::No};
+    case Buttons::RetryCancel:
+        return {Answer::Retry, Answer::Cancel};
+    }
+    return {Answer::Ok};
+}
+
+QMessageBox::StandardButton toQt(Answer a) {
+    switch (a) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Abort:
+        return QMessageBox::Abort;
+    case Answer::Retry:
+        return QMessageBox::Retry;
+    case Answer::Ignore:
+        return QMessageBox::Ignore;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+template <typename T> std::optional<T> takeFront(std::deque<std::optional<T>>& queue) {
+    if (queue.empty())
+        return std::nullopt;
+    std::optional<T> value = queue.front();
+    queue.pop_front();
+    return value;
+}
+
+} // namespace
+
+Service& service() {
+    static QtService real;
+    return current() ? *current() : real;
+}
+
+void setService(Service* s) {
+    current() = s;
+}
+
+// ---- Qt's dialogs ----
+
+Answer QtService::message(QWidget* owner, const MessageBox& box) {
+    QMessageBox mb(toQt(box.icon), box.title, box.text, QMessageBox::NoButton, owner);
+    const QList<Answer> answers = buttonsOf(box.buttons);
+    for (Answer a : answers)
+        mb.addButton(toQt(a));
+    if (box.buttons == Buttons::Ok || box.buttons == Buttons::OkCancel)
+        mb.setEscapeButton(toQt(answers.last()));
+    mb.exec();
+    QAbstractButton* clicked = mb.clickedButton();
+    for (Answer a : answers)
+        if (clicked && clicked == mb.button(toQt(a)))
+            return a;
+    // Closed without a button: what Escape would have chosen.
+    return answers.contains(Answer::Cancel) ? Answer::Cancel
+           : answers.contains(Answer::No)   ? Answer::No
+                                            : answers.last();
+}
+
+std::optional<QString> QtService::input(QWidget* owner, const InputRequest& request) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner, request.title, request.prompt,
+                                               QLineEdit::Normal, request.defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {
+    QFileDialog dialog(owner, request.title, request.initialDir);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.nameFilters.isEmpty()) {
+        dialog.setNameFilters(request.nameFilters);
+        const int index = qBound(0, request.filterIndex, int(request.nameFilters.size()) - 1);
+        dialog.selectNameFilter(request.nameFilters.at(index));
+    }
+    if (!request.defaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    FileResult result;
+    result.path = dialog.selectedFiles().constFirst();
+    result.filterIndex = qMax(0, int(request.nameFilters.indexOf(dialog.selectedNameFilter())));
+    return result;
+}
+
+std::optional<QColor> QtService::color(QWidget* owner, const QColor& initial) {
+    const QColor c = QColorDialog::getColor(initial, owner);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+std::optional<QFont> QtService::font(QWidget* owner, const QFont& initial) {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, owner);
+    if (!ok)
+        return std::nullopt;
+    return f;
+}
+
+std::optional<int> QtService::print(QWidget* owner, int copies) {
+    QPrinter printer;
+    printer.setCopyCount(qMax(1, copies));
+    QPrintDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return printer.copyCount();
+}
+
+// ---- scripted answers ----
+
+Answer ScriptedService::message(QWidget*, const MessageBox& box) {
+    messages << box;
+    if (answers.empty())
+        return buttonsOf(box.buttons).constFirst();
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedService::input(QWidget*, const InputRequest& request) {
+    inputRequests << request;
+    return takeFront(inputs);
+}
+
+std::optional<FileResult> ScriptedService::file(QWidget*, const FileRequest& request) {
+    fileRequests << request;
+    const std::optional<QString> path = takeFront(files);
+    if (!path)
+        return std::nullopt;
+    return FileResult{*path, request.filterIndex};
+}
+
+std::optional<QColor> ScriptedService::color(QWidget*, const QColor&) {
+    ++colorRequests;
+    return takeFront(colors);
+}
+
+std::optional<QFont> ScriptedService::font(QWidget*, const QFont&) {
+    ++fontRequests;
+    return takeFront(fonts);
+}
+
+std::optional<int> ScriptedService::print(QWidget*, int) {
+    ++printRequests;
+    return takeFront(prints);
+}
+
+} // namespace Dialogs
+
+Dialogs::Answer MsgBox(const QString& text, Dialogs::Icon icon, Dialogs::Buttons buttons,
+                       const QString& title, QWidget* owner) {
+    Dialogs::MessageBox box;
+    box.text = text;
+    box.title = title.isEmpty() ? GlobalMain::kAppTitle : title;
+    box.icon = icon;
+    box.buttons = buttons;
+    return Dialogs::service().message(owner, box);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                 QWidget* owner) {
+    Dialogs::InputRequest request{prompt, title.isEmpty() ? GlobalMain::kAppTitle : title,
+                                  defaultText};
+    return Dialogs::service().input(owner, request).value_or(QString());
+}

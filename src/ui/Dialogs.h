@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+// Every modal box and common dialog of the program goes through this seam: a real
+// implementation shows Qt's dialogs, a scripted one answers from a queue and records what
+// was asked, so no test ever waits on a real modal dialog.
+namespace Dialogs {
+
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageBox {
+    QString text;
+    QString title;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+};
+
+struct InputRequest {
+    QString prompt;
+    QString title;
+    QString defaultText;
+};
+
+// What a file dialog is asked to do.
+struct FileRequest {
+    bool save = false;
+    QString title;
+    QString initialDir;
+    QString fileName;       // proposed name or path
+    QStringList nameFilters; // Qt name filters, "Text (*.txt)"
+    int filterIndex = 0;     // zero-based index into nameFilters
+    QString defaultExt;
+};
+
+struct FileResult {
+    QString path;
+    int filterIndex = 0;
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual Answer message(QWidget* owner, const MessageBox& box) = 0;
+    // The typed text, or nothing when the box was cancelled.
+    virtual std::optional<QString> input(QWidget* owner, const InputRequest& request) = 0;
+    virtual std::optional<FileResult> file(QWidget* owner, const FileRequest& request) = 0;
+    virtual std::optional<QColor> color(QWidget* owner, const QColor& initial) = 0;
+    virtual std::optional<QFont> font(QWidget* owner, const QFont& initial) = 0;
+    // Shows the print dialog; the number of copies chosen, or nothing when cancelled.
+    virtual std::optional<int> print(QWidget* owner, int copies) = 0;
+};
+
+// Qt's own dialogs.
+class QtService : public Service {
+public:
+    Answer message(QWidget* owner, const MessageBox& box) override;
+    std::optional<QString> input(QWidget* owner, const InputRequest& request) override;
+    std::optional<FileResult> file(QWidget* owner, const FileRequest& request) override;
+    std::optional<QColor> color(QWidget* owner, const QColor& initial) override;
+    std::optional<QFont> font(QWidget* owner, const QFont& initial) override;
+    std::optional<int> print(QWidget* owner, int copies) override;
+};
+
+// Answers from queues and records every request (tests). An empty queue answers a message
+// box with its first button, and cancels every other dialog.
+class ScriptedService : public Service {
+public:
+    Answer message(QWidget* owner, const MessageBox& box) override;
+    std::optional<QString> input(QWidget* owner, const InputRequest& request) override;
+    std::optional<FileResult> file(QWidget* owner, const FileRequest& request) override;
+    std::optional<QColor> color(QWidget* owner, const QColor& initial) override;
+    std::optional<QFont> font(QWidget* owner, const QFont& initial) override;
+    std::optional<int> print(QWidget* owner, int copies) override;
+
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> inputs;
+    std::deque<std::optional<QString>> files; // a path, or nothing for Cancel
+    std::deque<std::optional<QColor>> colors;
+    std::deque<std::optional<QFont>> fonts;
+    std::deque<std::optional<int>> prints;
+
+    QList<MessageBox> messages;
+    QList<InputRequest> inputRequests;
+    QList<FileRequest> fileRequests;
+    int colorRequests = 0;
+    int fontRequests = 0;
+    int printRequests = 0;
+};
+
+// The program's service; setService(nullptr) goes back to Qt's dialogs.
+Service& service();
+void setService(Service* s);
+
+} // namespace Dialogs
+
+// The program's message box: title "Vantrelic" unless another is given.
+Dialogs::Answer MsgBox(const QString& text, Dialogs::Icon icon = Dialogs::Icon::None,
+                       Dialogs::Buttons buttons = Dialogs::Buttons::Ok,
+                       const QString& title = QString(), QWidget* owner = nullptr);
+// The program's input box; an empty string when cancelled, as callers have always expected.
+QString InputBox(const QString& prompt, const QString& title = QString(),
+                 const QString& defaultText = QString(), QWidget* owner = nullptr);
