@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The names of the current category as the main list shows them: sorted with letter case
+// ignored (Cyrillic and Latin), kept sorted by binary-search insertion, plus a tail of names
+// appended by the add window, which are shown last in the order they were added.
+class CategoryListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit CategoryListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // Replaces every name; they are sorted, equal keys keeping their given order.
+    void setNames(QStringList names);
+    void clear();
+
+    int count() const { return int(m_names.size()); }
+    QString name(int row) const { return m_names.at(row); }
+    const QStringList& names() const { return m_names; }
+
+    // Inserts into the sorted rows at the place the sort gives (after equal keys).
+    int insertSorted(const QString& name);
+    // Adds a new last row without sorting it in.
+    int appendUnsorted(const QString& name);
+    void removeAt(int row);
+
+    // The first row, in displayed order, whose first n characters equal the n characters
+    // of the text with letter case ignored; -1 when none does. An empty text gives row 0.
+    int findFirstWithPrefix(const QString& text) const;
+
+    // Letter case folded one character at a time, so lengths never change.
+    static QString fold(const QString& text);
+    // The sort key: the folded text with "ё" ordered just after "е", as the alphabet has it.
+    // Keys compare like the names and a name begins with a text exactly when its key begins
+    // with the text's key.
+    static QString sortKey(const QString& text);
+
+private:
+    QStringList m_names;
+    QVector<QString> m_keys; // sort keys of the sorted rows [0, m_sortedCount)
+    int m_sortedCount = 0;
+};
