@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -167,6 +169,38 @@ std::optional<int> QtService::print(QWidget* owner, int copies) {
     return printer.copyCount();
 }
 
+namespace {
+// Ends a local event loop when the watched window is hidden or closed.
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(QEventLoop* loop) : m_loop(loop) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QEventLoop* m_loop;
+};
+} // namespace
+
+void QtService::showModal(QWidget* window) {
+    QPointer<QWidget> guard(window);
+    window->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    CloseWatcher watcher(&loop);
+    window->installEventFilter(&watcher);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->show();
+    if (guard && guard->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard)
+        guard->removeEventFilter(&watcher);
+}
+
 // ---- scripted answers ----
 
 Answer ScriptedService::message(QWidget*, const MessageBox& box) {
@@ -206,7 +240,16 @@ std::optional<int> ScriptedService::print(QWidget*, int) {
     return takeFront(prints);
 }
 
+void ScriptedService::showModal(QWidget* window) {
+    modalWindows << window;
+    window->show();
+}
+
 } // namespace Dialogs
+
+void ShowModal(QWidget* window) {
+    Dialogs::service().showModal(window);
+}
 
 Dialogs::Answer MsgBox(const QString& text, Dialogs::Icon icon, Dialogs::Buttons buttons,
                        const QString& title, QWidget* owner) {

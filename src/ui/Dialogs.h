@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -59,6 +60,8 @@ public:
     virtual std::optional<QFont> font(QWidget* owner, const QFont& initial) = 0;
     // Shows the print dialog; the number of copies chosen, or nothing when cancelled.
     virtual std::optional<int> print(QWidget* owner, int copies) = 0;
+    // Shows one of the program's own windows modally and returns when it is closed.
+    virtual void showModal(QWidget* window) = 0;
 };
 
 // Qt's own dialogs.
@@ -70,6 +73,7 @@ public:
     std::optional<QColor> color(QWidget* owner, const QColor& initial) override;
     std::optional<QFont> font(QWidget* owner, const QFont& initial) override;
     std::optional<int> print(QWidget* owner, int copies) override;
+    void showModal(QWidget* window) override;
 };
 
 // Answers from queues and records every request (tests). An empty queue answers a message
@@ -82,6 +86,8 @@ public:
     std::optional<QColor> color(QWidget* owner, const QColor& initial) override;
     std::optional<QFont> font(QWidget* owner, const QFont& initial) override;
     std::optional<int> print(QWidget* owner, int copies) override;
+    // Shows the window without a modal loop and returns at once; the test drives it.
+    void showModal(QWidget* window) override;
 
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> inputs;
@@ -96,6 +102,7 @@ public:
     int colorRequests = 0;
     int fontRequests = 0;
     int printRequests = 0;
+    QList<QPointer<QWidget>> modalWindows;
 };
 
 // The program's service; setService(nullptr) goes back to Qt's dialogs.
@@ -103,6 +110,10 @@ Service& service();
 void setService(Service* s);
 
 } // namespace Dialogs
+
+// Shows a window of the program modally through the service (the window's parent is its
+// owner); returns when it is closed.
+void ShowModal(QWidget* window);
 
 // The program's message box: title "Vantrelic" unless another is given.
 Dialogs::Answer MsgBox(const QString& text, Dialogs::Icon icon = Dialogs::Icon::None,
