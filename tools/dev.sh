@@ -9,7 +9,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-dev
           qt6-image-formats-plugins libgl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
-          libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth)
+          libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
+          qt6-qpa-plugins fonts-dejavu-core imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +21,7 @@ if ((${#missing[@]})); then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
