@@ -217,8 +217,9 @@ std::optional<QString> ScriptedService::input(QWidget*, const InputRequest& requ
     return takeFront(inputs);
 }
 
-std::optional<FileResult> ScriptedService::file(QWidget*, const FileRequest& request) {
+std::optional<FileResult> ScriptedService::file(QWidget* owner, const FileRequest& request) {
     fileRequests << request;
+    fileOwners << owner;
     const std::optional<QString> path = takeFront(files);
     if (!path)
         return std::nullopt;

@@ -99,6 +99,7 @@ public:
     QList<MessageBox> messages;
     QList<InputRequest> inputRequests;
     QList<FileRequest> fileRequests;
+    QList<QPointer<QWidget>> fileOwners; // the owner window of each file request
     int colorRequests = 0;
     int fontRequests = 0;
     int printRequests = 0;
