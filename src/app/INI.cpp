@@ -1,0 +1,433 @@
+#include "app/INI.h"
+
+#include "app/AppPath.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+const QString kOptionsSection = QStringLiteral("Main");
+const QString kLanguageSection = QStringLiteral("Падонак");
+constexpr int kOptionsBuffer = 255;
+constexpr int kLanguageBuffer = 999;
+
+// Windows-1251, bytes 0x80..0xFF. 0x98 has no character; U+0098 keeps it round-tripping.
+constexpr char16_t kCp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, // C0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, // C8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, // D0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, // D8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, // E0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, // E8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, // F0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // F8
+};
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+// A file that begins with a UTF-8 byte-order mark was saved as UTF-8 by an editor; it is
+// read and extended in UTF-8 so that its text does not turn into mojibake.
+struct Encoding {
+    bool utf8 = false;
+
+    QString decode(const char* data, qsizetype size) const {
+        if (utf8)
+            return QString::fromUtf8(data, size);
+        QString out(size, Qt::Uninitialized);
+        QChar* dst = out.data();
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto b = static_cast<unsigned char>(data[i]);
+            dst[i] = b < 0x80 ? QChar(b) : QChar(kCp1251High[b - 0x80]);
+        }
+        return out;
+    }
+
+    QByteArray encode(const QString& text) const {
+        if (utf8)
+            return text.toUtf8();
+        static const QHash<char32_t, char> table = [] {
+            QHash<char32_t, char> t;
+            for (int i = 0; i < 128; ++i)
+                t.insert(kCp1251High[i], static_cast<char>(0x80 + i));
+            return t;
+        }();
+        QByteArray out;
+        out.reserve(text.size());
+        for (const char32_t c : text.toUcs4()) {
+            if (c < 0x80)
+                out.append(static_cast<char>(c));
+            else
+                out.append(table.value(c, '?'));
+        }
+        return out;
+    }
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// [begin, end) of a byte range with the blanks at both ends dropped.
+void trim(const QByteArray& data, qsizetype& begin, qsizetype& end) {
+    while (begin < end && isBlank(data[begin]))
+        ++begin;
+    while (end > begin && isBlank(data[end - 1]))
+        --end;
+}
+
+// One line of the file as byte offsets: [start, contentEnd) is the text without the line
+// end, next is where the following line starts.
+struct Line {
+    qsizetype start = 0;
+    qsizetype contentEnd = 0;
+    qsizetype next = 0;
+};
+
+enum class LineKind { Blank, Section, Key, Other };
+
+struct Parsed {
+    LineKind kind = LineKind::Other;
+    qsizetype nameBegin = 0, nameEnd = 0;   // section or key name
+    qsizetype valueBegin = 0, valueEnd = 0; // key value, blanks dropped
+};
+
+Parsed parseLine(const QByteArray& data, const Line& line) {
+    Parsed p;
+    qsizetype b = line.start, e = line.contentEnd;
+    trim(data, b, e);
+    if (b == e) {
+        p.kind = LineKind::Blank;
+        return p;
+    }
+    if (data[b] == '[') {
+        p.kind = LineKind::Section;
+        p.nameBegin = b + 1;
+        qsizetype close = data.indexOf(']', b + 1);
+        p.nameEnd = (close < 0 || close > e) ? e : close;
+        trim(data, p.nameBegin, p.nameEnd);
+        return p;
+    }
+    const qsizetype eq = data.indexOf('=', b);
+    if (eq < 0 || eq >= e)
+        return p; // not a key: ignored by lookups, kept by writes
+    p.kind = LineKind::Key;
+    p.nameBegin = b;
+    p.nameEnd = eq;
+    trim(data, p.nameBegin, p.nameEnd);
+    p.valueBegin = eq + 1;
+    p.valueEnd = e;
+    trim(data, p.valueBegin, p.valueEnd);
+    return p;
+}
+
+class LineReader {
+public:
+    LineReader(const QByteArray& data, qsizetype from) : m_data(data), m_pos(from) {}
+    bool next(Line& line) {
+        if (m_pos >= m_data.size())
+            return false;
+        line.start = m_pos;
+        const qsizetype nl = m_data.indexOf('\n', m_pos);
+        line.next = nl < 0 ? m_data.size() : nl + 1;
+        line.contentEnd = nl < 0 ? m_data.size() : nl;
+        if (line.contentEnd > line.start && m_data[line.contentEnd - 1] == '\r')
+            --line.contentEnd;
+        m_pos = line.next;
+        return true;
+    }
+
+private:
+    const QByteArray& m_data;
+    qsizetype m_pos;
+};
+
+bool sameName(const QByteArray& data, qsizetype begin, qsizetype end, const Encoding& enc,
+              const QString& name) {
+    const qsizetype bytes = end - begin;
+    // Case folding keeps the length in UTF-16 units for every letter either file can hold,
+    // so a wrong length rules a name out without decoding it (lines may be megabytes long).
+    if (enc.utf8 ? (bytes < name.size() || bytes > 4 * name.size()) : bytes != name.size())
+        return false;
+    return enc.decode(data.constData() + begin, bytes).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+enum class Load { Missing, Unreadable, Ok };
+
+// Reads a whole profile file. Anything that is there but is not a readable regular file
+// (a folder, a pipe, a read error) counts as unreadable, so that no write replaces it.
+Load loadFile(const QString& path, QByteArray& out) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return Load::Missing;
+    if (!info.isFile())
+        return Load::Unreadable;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Load::Unreadable;
+    out = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return Load::Unreadable;
+    return Load::Ok;
+}
+
+qsizetype bodyStart(const QByteArray& data, Encoding& enc) {
+    enc.utf8 = data.startsWith(kUtf8Bom);
+    return enc.utf8 ? kUtf8Bom.size() : 0;
+}
+
+QString cut(QString text, int bufferSize) {
+    const qsizetype max = qMax(0, bufferSize - 1);
+    if (text.size() > max) {
+        text.truncate(max);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+// The decimal number at the start of the text: a sign, digits, a fraction, an exponent
+// (E or D, as the old Val took it). used tells how many characters it took. A number too
+// large for a double saturates; one too small becomes 0.
+std::optional<double> scanNumber(QStringView text, qsizetype& used) {
+    const qsizetype n = text.size();
+    const auto at = [&](qsizetype k) { return k < n ? text.at(k).unicode() : char16_t(0); };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    bool negative = false;
+    if (at(i) == u'+' || at(i) == u'-')
+        negative = at(i++) == u'-';
+    std::string s;
+    long magnitude = 0; // decimal position of the first significant digit, for range errors
+    bool significant = false, any = false;
+    while (digit(at(i))) {
+        s += char(at(i++));
+        any = true;
+        significant = significant || s.back() != '0';
+        if (significant)
+            ++magnitude;
+    }
+    if (at(i) == u'.') {
+        s += '.';
+        ++i;
+        while (digit(at(i))) {
+            s += char(at(i++));
+            any = true;
+            if (!significant && s.back() == '0')
+                --magnitude;
+            significant = significant || s.back() != '0';
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    const char16_t e = at(i);
+    if (e == u'e' || e == u'E' || e == u'd' || e == u'D') {
+        qsizetype j = i + 1;
+        std::string exp = "e";
+        if (at(j) == u'+' || at(j) == u'-')
+            exp += char(at(j++));
+        if (digit(at(j))) {
+            while (digit(at(j)))
+                exp += char(at(j++));
+            s += exp;
+            i = j;
+            bool ok = false;
+            const long shift = QByteArray::fromStdString(exp.substr(1)).toLong(&ok);
+            magnitude += ok ? shift : (exp[1] == '-' ? -100000 : 100000);
+        }
+    }
+    used = i;
+    // from_chars always reads a point as the decimal separator, whatever the locale.
+    double v = 0.0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    Q_UNUSED(ptr);
+    if (ec == std::errc::result_out_of_range)
+        v = significant && magnitude > 0 ? DBL_MAX : 0.0;
+    return negative ? -v : v;
+}
+
+} // namespace
+
+namespace INI {
+
+QString GetProfileString(const QString& path, const QString& section, const QString& key,
+                         const QString& defaultValue, int bufferSize) {
+    // The profile functions drop trailing blanks from the default.
+    QString fallback = defaultValue;
+    while (!fallback.isEmpty() && fallback.back().isSpace())
+        fallback.chop(1);
+    fallback = cut(fallback, bufferSize);
+
+    QByteArray data;
+    if (loadFile(path, data) != Load::Ok)
+        return fallback;
+
+    Encoding enc;
+    LineReader reader(data, bodyStart(data, enc));
+    bool inSection = false;
+    Line line;
+    while (reader.next(line)) {
+        const Parsed p = parseLine(data, line);
+        if (p.kind == LineKind::Section) {
+            if (inSection)
+                break; // only the first matching section counts
+            inSection = sameName(data, p.nameBegin, p.nameEnd, enc, section);
+            continue;
+        }
+        if (!inSection || p.kind != LineKind::Key ||
+            !sameName(data, p.nameBegin, p.nameEnd, enc, key))
+            continue;
+        qsizetype vb = p.valueBegin, ve = p.valueEnd;
+        if (ve - vb >= 2 && data[vb] == data[ve - 1] && (data[vb] == '"' || data[vb] == '\'')) {
+            ++vb;
+            --ve;
+        }
+        // Decode no more than can come back: a value may be megabytes long.
+        const qsizetype limit = qsizetype(bufferSize) * (enc.utf8 ? 4 : 1);
+        return cut(enc.decode(data.constData() + vb, qMin(ve - vb, limit)), bufferSize);
+    }
+    return fallback;
+}
+
+bool WriteProfileString(const QString& path, const QString& section, const QString& key,
+                        const QString& value) {
+    // A line break, or a key that reads as something else, would damage the file.
+    const auto breaksLine = [](const QString& s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
+    const QString cleanKey = key.trimmed();
+    if (cleanKey.isEmpty() || section.trimmed().isEmpty() || breaksLine(section) ||
+        breaksLine(key) || breaksLine(value) || cleanKey.contains(QLatin1Char('=')) ||
+        cleanKey.startsWith(QLatin1Char('[')) || section.contains(QLatin1Char(']')))
+        return false;
+
+    QByteArray data;
+    const Load state = loadFile(path, data);
+    if (state == Load::Unreadable)
+        return false; // never replace what we could not read
+    // A settings file made read-only stays as it is, as the profile functions left it.
+    if (state == Load::Ok && !QFileInfo(path).isWritable())
+        return false;
+
+    Encoding enc;
+    LineReader reader(data, bodyStart(data, enc));
+    const QByteArray newLine = enc.encode(cleanKey) + '=' + enc.encode(value);
+    const QString sectionName = section.trimmed();
+
+    QByteArray result;
+    bool inSection = false, sectionFound = false, done = false;
+    Line lastFilled; // the header or the last non-blank line of the matching section
+    Line line;
+    while (!done && reader.next(line)) {
+        const Parsed p = parseLine(data, line);
+        if (p.kind == LineKind::Section) {
+            if (inSection)
+                break;
+            if (!sectionFound && sameName(data, p.nameBegin, p.nameEnd, enc, sectionName)) {
+                inSection = sectionFound = true;
+                lastFilled = line;
+            }
+            continue;
+        }
+        if (!inSection || p.kind == LineKind::Blank)
+            continue;
+        lastFilled = line;
+        if (p.kind == LineKind::Key && sameName(data, p.nameBegin, p.nameEnd, enc, cleanKey)) {
+            // Replace the text of the line, keep its line end.
+            result = data.left(line.start) + newLine + data.mid(line.contentEnd);
+            done = true;
+        }
+    }
+
+    if (!done && sectionFound) {
+        const bool ended = lastFilled.next > lastFilled.contentEnd;
+        result = data.left(lastFilled.next) + (ended ? QByteArray() : QByteArray("\r\n")) +
+                 newLine + "\r\n" + data.mid(lastFilled.next);
+    } else if (!done) {
+        result = data;
+        if (!result.isEmpty() && !result.endsWith('\n'))
+            result += "\r\n";
+        result += '[' + enc.encode(sectionName) + "]\r\n" + newLine + "\r\n";
+    }
+
+    if (state == Load::Ok && result == data)
+        return true;
+
+    // The new text goes to a temporary file beside the old one and replaces it in one
+    // rename, so a crash or a full disk never leaves half a settings file.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(result) != result.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+QString ReadIni(const QString& key, const QString& defaultValue) {
+    return GetProfileString(AppPath::file(QStringLiteral("Options.ini")), kOptionsSection, key,
+                            defaultValue, kOptionsBuffer);
+}
+
+QString ReadLangIni(const QString& key, const QString& defaultValue) {
+    return GetProfileString(AppPath::file(QStringLiteral("Language.ini")), kLanguageSection, key,
+                            defaultValue, kLanguageBuffer);
+}
+
+void WriteIni(const QString& key, const QString& value) {
+    // A settings write that fails (read-only folder, full disk) is not reported; the next
+    // read gives the old value or the default.
+    WriteProfileString(AppPath::file(QStringLiteral("Options.ini")), kOptionsSection, key, value);
+}
+
+bool ToFlag(const QString& text, bool fallback) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    // Only a number that is the whole text counts; "1abc" is no flag.
+    qsizetype used = 0;
+    const std::optional<double> v = scanNumber(t, used);
+    if (!v || used != t.size())
+        return fallback;
+    return *v != 0.0;
+}
+
+double ToNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t' || text.at(i) == u'\r' ||
+                               text.at(i) == u'\n'))
+        ++i;
+    qsizetype used = 0;
+    return scanNumber(QStringView(text).mid(i), used).value_or(0.0);
+}
+
+int ToInt16(const QString& text) {
+    const double v = std::nearbyint(ToNumber(text)); // ties to even, as the old CInt did
+    if (v >= 32767.0)
+        return 32767;
+    if (v <= -32768.0)
+        return -32768;
+    return static_cast<int>(v);
+}
+
+} // namespace INI

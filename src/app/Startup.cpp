@@ -1,0 +1,70 @@
+#include "app/Startup.h"
+
+#include "app/APIandFunc.h"
+#include "app/AppExit.h"
+#include "app/AppPath.h"
+#include "app/GlobalMain.h"
+#include "app/INI.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/frmMain.h"
+#include "ui/Dialogs.h"
+#include "windows/frmLogo.h"
+
+#include <QRegularExpression>
+
+void initVantrelicImages() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Q_INIT_RESOURCE(images);
+}
+
+namespace GlobalMain {
+
+int TransparencyLevel() {
+    const QString text = ReadIni(QStringLiteral("TraspLevel"), QStringLiteral("255"));
+    // Letters in the setting would otherwise read as 0 and make the window as faint as it
+    // can be; a level nobody typed should not do that.
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
+    if (!leadingNumber.match(text).hasMatch())
+        return 255;
+    return INI::ToInt16(text);
+}
+
+void Main() {
+    const QString dbPath = AppPath::file(QStringLiteral("Vantrelic.dat"));
+    if (!FileExists(dbPath)) {
+        MsgBox(QStringLiteral("Главний файл программы не найден!") + QChar(13) +
+                   QStringLiteral(
+                       "       Создан новый, Вы можете загрузить базу с сервера обновлений!"),
+               Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, kAppTitle);
+        try {
+            CreateCatalogue(dbPath);
+        } catch (const CatalogueError& e) {
+            MsgBox(e.description(), Dialogs::Icon::Critical, Dialogs::Buttons::Ok, kAppTitle);
+            AppExit::EndProgram(1);
+            return;
+        }
+    }
+
+    State& s = state();
+    s.AppVersion =
+        QString::number(kVersionMajor) + QLatin1Char('.') + QString::number(kVersionMinor);
+    s.AppVersionFull = s.AppVersion + QLatin1Char('.') + QString::number(kVersionRevision);
+
+    // Text that is neither a boolean word nor a number keeps the default: the splash shows.
+    const bool splash =
+        INI::ToFlag(ReadIni(QStringLiteral("SplashScreen"), QStringLiteral("True")), true);
+    if (splash) {
+        auto* logo = new frmLogo;
+        logo->setAttribute(Qt::WA_DeleteOnClose);
+        logo->show();
+    } else {
+        auto* main = new frmMain;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->show();
+    }
+}
+
+} // namespace GlobalMain

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace GlobalMain {
+
+// The program's start: makes sure the catalogue file exists, builds the version texts and
+// shows the splash screen or the main window without waiting for it.
+void Main();
+
+// The opacity level a window takes from "TraspLevel": the number the text begins with,
+// saturated to 16 bits; text that begins with no number counts as absent (255).
+int TransparencyLevel();
+
+} // namespace GlobalMain
+
+// Registers the pictures of the main window and the splash screen. The resources live in a
+// static library, so they must be pulled in by name; calling this more than once is harmless.
+void initVantrelicImages();

@@ -1,0 +1,626 @@
+#include "catalogue/CatalogueStore.h"
+
+#include "catalogue/Categories.h"
+
+#include <QChar>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+CatalogueError::CatalogueError(const QString& description)
+    : std::runtime_error(description.toStdString()), m_description(description) {}
+
+namespace {
+
+// Our letter-case-blind comparison, named in lookups only. The columns keep the built-in
+// collation so that any SQLite tool can read the file.
+constexpr const char* kNoCase = "VT_NOCASE";
+
+const QString kNoCurrentRecord = QStringLiteral("No current record.");
+
+// One code point of UTF-8; a byte that does not start a valid sequence stands for itself
+// (offset into a private range) so that broken text still compares consistently.
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return 0x110000 + c;
+    }
+    if (end - p < extra)
+        return 0x110000 + c;
+    for (int i = 0; i < extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0x110000 + c;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra;
+    return cp;
+}
+
+char32_t fold(char32_t cp) {
+    return cp > 0x10FFFF ? cp : QChar::toCaseFolded(cp);
+}
+
+int compareNoCase(void*, int lenA, const void* a, int lenB, const void* b) {
+    auto pa = static_cast<const unsigned char*>(a);
+    auto pb = static_cast<const unsigned char*>(b);
+    const unsigned char* endA = pa + lenA;
+    const unsigned char* endB = pb + lenB;
+    // Names are mostly ASCII and most comparisons end at the first letter.
+    while (pa < endA && pb < endB && *pa < 0x80 && *pb < 0x80) {
+        unsigned char ca = *pa, cb = *pb;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++pa;
+        ++pb;
+    }
+    while (pa < endA && pb < endB) {
+        char32_t ca = nextCodePoint(pa, endA);
+        char32_t cb = nextCodePoint(pb, endB);
+        if (ca == cb)
+            continue;
+        ca = fold(ca);
+        cb = fold(cb);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < endA)
+        return 1;
+    if (pb < endB)
+        return -1;
+    return 0;
+}
+
+QString lastError(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+QString noSuchTable(const QString& table) {
+    return QStringLiteral("Неизвестный раздел каталога: ") + table;
+}
+
+// The table name, checked against the fixed category table; only such names reach SQL.
+QByteArray quotedTable(const QString& table) {
+    const Category* c = categoryByTable(table);
+    if (!c)
+        throw CatalogueError(noSuchTable(table));
+    return QByteArray("\"") + c->table + '"';
+}
+
+} // namespace
+
+namespace catalogue_detail {
+
+// A prepared statement borrowed from the connection's cache; reset when the borrow ends so
+// that no read lock outlives the call.
+class Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    ~Statement() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        check(
+            sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    }
+    void bind(int index, sqlite3_int64 value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
+    // True while there is a row; throws on an error.
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw CatalogueError(lastError(m_db));
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    sqlite3_int64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    QString text(int col) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK)
+            throw CatalogueError(lastError(m_db));
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+};
+
+struct Connection {
+    sqlite3* db = nullptr;
+    QString path;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        for (auto& [sql, stmt] : statements)
+            sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+
+    Statement prepare(const QByteArray& sql) {
+        const std::string key = sql.toStdString();
+        auto it = statements.find(key);
+        if (it == statements.end()) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &stmt, nullptr) != SQLITE_OK) {
+                const QString message = lastError(db);
+                sqlite3_finalize(stmt);
+                throw CatalogueError(message);
+            }
+            it = statements.emplace(key, stmt).first;
+        }
+        return Statement(db, it->second);
+    }
+
+    void exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = message ? QString::fromUtf8(message) : lastError(db);
+            sqlite3_free(message);
+            throw CatalogueError(text);
+        }
+    }
+};
+
+// Every connection is opened here, so every one knows our collation and waits for another
+// connection's short write instead of failing with "database is locked".
+std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
+    auto conn = std::make_shared<Connection>();
+    conn->path = path;
+    const QByteArray name = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(name.constData(), &conn->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            conn->db ? lastError(conn->db) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw CatalogueError(message);
+    }
+    sqlite3_extended_result_codes(conn->db, 1);
+    sqlite3_busy_timeout(conn->db, 2000);
+    if (sqlite3_create_collation(conn->db, kNoCase, SQLITE_UTF8, nullptr, compareNoCase) !=
+        SQLITE_OK)
+        throw CatalogueError(lastError(conn->db));
+    return conn;
+}
+
+struct CursorData {
+    std::shared_ptr<Connection> conn;
+    QString table;
+    QByteArray quoted;
+    bool updatable = false;
+
+    // Materialised cursors (reads and lookups) hold the rowids, and a read-only one the
+    // names too; Ref is always fetched when asked for. A live cursor (after an append)
+    // resolves every move against the table as it is now, so appending to a long table
+    // does not read it.
+    bool live = false;
+    std::vector<sqlite3_int64> rowids;
+    std::vector<QString> names;
+    std::size_t pos = 0;
+    sqlite3_int64 current = 0;
+    bool liveOnRow = false;
+    // The current row was deleted through this cursor: no row until the next move.
+    bool deleted = false;
+
+    bool atEnd() const {
+        if (deleted)
+            return false;
+        return live ? !liveOnRow : pos >= rowids.size();
+    }
+    bool onRow() const { return !deleted && !atEnd(); }
+    sqlite3_int64 currentRowid() const {
+        if (!onRow())
+            throw CatalogueError(kNoCurrentRecord);
+        return live ? current : rowids[pos];
+    }
+    void forgetCurrent() {
+        if (live) {
+            deleted = true;
+            return;
+        }
+        rowids.erase(rowids.begin() + qsizetype(pos));
+        if (!names.empty())
+            names.erase(names.begin() + qsizetype(pos));
+        deleted = true;
+    }
+    // Moves a live cursor to the row the query names (one rowid or none).
+    void liveMove(const QByteArray& sql, bool bindCurrent) {
+        Statement st = conn->prepare(sql);
+        if (bindCurrent)
+            st.bind(1, current);
+        if (st.step()) {
+            current = st.int64(0);
+            liveOnRow = true;
+        } else {
+            liveOnRow = false;
+        }
+    }
+};
+
+} // namespace catalogue_detail
+
+using catalogue_detail::Connection;
+using catalogue_detail::CursorData;
+
+struct CatalogueAccess {
+    static const std::shared_ptr<Connection>& conn(const CatalogueHandle& h) { return h.m_conn; }
+    static void setConn(CatalogueHandle& h, std::shared_ptr<Connection> c) {
+        h.m_conn = std::move(c);
+    }
+    static CursorData* data(const EntryCursor& c) { return c.m_data.get(); }
+    static EntryCursor make(std::shared_ptr<CursorData> d) {
+        EntryCursor c;
+        c.m_data = std::move(d);
+        return c;
+    }
+};
+
+namespace {
+
+Connection& connectionOf(const CatalogueHandle& db) {
+    const auto& conn = CatalogueAccess::conn(db);
+    if (!conn)
+        throw CatalogueError(QStringLiteral("База данных не открыта."));
+    return *conn;
+}
+
+CursorData& dataOf(const EntryCursor& cursor) {
+    CursorData* d = CatalogueAccess::data(cursor);
+    if (!d)
+        throw CatalogueError(QStringLiteral("Набор записей не открыт."));
+    return *d;
+}
+
+CursorData& updatableDataOf(const EntryCursor& cursor) {
+    CursorData& d = dataOf(cursor);
+    if (!d.updatable)
+        throw CatalogueError(QStringLiteral("Набор записей открыт только для чтения."));
+    return d;
+}
+
+std::shared_ptr<CursorData> newCursor(std::shared_ptr<Connection> conn, const QString& table,
+                                      bool updatable) {
+    auto d = std::make_shared<CursorData>();
+    d->quoted = quotedTable(table);
+    d->conn = std::move(conn);
+    d->table = QString::fromLatin1(categoryByTable(table)->table);
+    d->updatable = updatable;
+    return d;
+}
+
+std::shared_ptr<CursorData> liveCursorOn(std::shared_ptr<Connection> conn, const QString& table,
+                                         sqlite3_int64 rowid) {
+    auto d = newCursor(std::move(conn), table, true);
+    d->live = true;
+    d->current = rowid;
+    d->liveOnRow = true;
+    return d;
+}
+
+sqlite3_int64 insertRow(Connection& conn, const QByteArray& quoted, const QString& name,
+                        const QString& text) {
+    auto st = conn.prepare("INSERT INTO " + quoted + " (Name, Ref) VALUES (?1, ?2)");
+    st.bind(1, name);
+    st.bind(2, text);
+    st.run();
+    return sqlite3_last_insert_rowid(conn.db);
+}
+
+void deleteRow(Connection& conn, const QByteArray& quoted, sqlite3_int64 rowid) {
+    auto st = conn.prepare("DELETE FROM " + quoted + " WHERE rowid = ?1");
+    st.bind(1, rowid);
+    st.run();
+    if (sqlite3_changes(conn.db) == 0)
+        throw CatalogueError(QStringLiteral("Запись уже удалена."));
+}
+
+QString systemError(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Puts the finished file in place without ever replacing one that appeared meanwhile.
+bool moveIntoPlace(const QByteArray& from, const QByteArray& to, int& err) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return false;
+    // Filesystems without the no-replace rename: a hard link fails just as safely.
+    if (::link(from.constData(), to.constData()) != 0) {
+        err = errno;
+        return false;
+    }
+    ::unlink(from.constData());
+    return true;
+}
+
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString CatalogueHandle::path() const {
+    return m_conn ? m_conn->path : QString();
+}
+
+// ---- cursor ----
+
+bool EntryCursor::atEnd() const {
+    return dataOf(*this).atEnd();
+}
+
+void EntryCursor::MoveFirst() {
+    CursorData& d = dataOf(*this);
+    d.deleted = false;
+    if (d.live)
+        d.liveMove("SELECT rowid FROM " + d.quoted + " ORDER BY rowid LIMIT 1", false);
+    else
+        d.pos = 0;
+    if (d.atEnd())
+        throw CatalogueError(kNoCurrentRecord);
+}
+
+void EntryCursor::MoveNext() {
+    CursorData& d = dataOf(*this);
+    if (d.atEnd())
+        throw CatalogueError(kNoCurrentRecord);
+    if (d.live)
+        d.liveMove("SELECT rowid FROM " + d.quoted + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1",
+                   true);
+    else if (!d.deleted)
+        ++d.pos; // after a delete the materialised cursor already holds the next row there
+    d.deleted = false;
+}
+
+void EntryCursor::MoveLast() {
+    CursorData& d = dataOf(*this);
+    d.deleted = false;
+    if (d.live) {
+        d.liveMove("SELECT rowid FROM " + d.quoted + " ORDER BY rowid DESC LIMIT 1", false);
+    } else {
+        d.pos = d.rowids.empty() ? 0 : d.rowids.size() - 1;
+    }
+    if (d.atEnd())
+        throw CatalogueError(kNoCurrentRecord);
+}
+
+QString EntryCursor::Field(const QString& column) const {
+    CursorData& d = dataOf(*this);
+    const bool name = column.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
+    if (!name && column.compare(QLatin1String("Ref"), Qt::CaseInsensitive) != 0)
+        throw CatalogueError(QStringLiteral("Нет поля ") + column + QLatin1Char('.'));
+    const sqlite3_int64 rowid = d.currentRowid();
+    if (name && !d.names.empty())
+        return d.names[d.pos];
+    auto st = d.conn->prepare("SELECT " + QByteArray(name ? "Name" : "Ref") + " FROM " + d.quoted +
+                              " WHERE rowid = ?1");
+    st.bind(1, rowid);
+    if (!st.step())
+        throw CatalogueError(QStringLiteral("Запись удалена."));
+    return st.text(0);
+}
+
+int EntryCursor::RecordCount() const {
+    CursorData& d = dataOf(*this);
+    if (!d.live)
+        return int(d.rowids.size());
+    auto st = d.conn->prepare("SELECT count(*) FROM " + d.quoted);
+    st.step();
+    return int(st.int64(0));
+}
+
+bool EntryCursor::updatable() const {
+    return m_data && m_data->updatable;
+}
+
+QString EntryCursor::table() const {
+    return m_data ? m_data->table : QString();
+}
+
+// ---- operations ----
+
+void CreateCatalogue(const QString& path) {
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        throw CatalogueError(QStringLiteral("Файл уже существует: ") + path);
+
+    const QString failed = QStringLiteral("Не удалось создать файл ") + path + QStringLiteral(": ");
+    const QString folder = target.absolutePath();
+    // The new file is built under a name of its own and moved into place only when
+    // complete, so a crash never leaves a half-made catalogue under the real name.
+    QString temp;
+    QByteArray tempName;
+    for (int attempt = 0;; ++attempt) {
+        temp = folder + QLatin1Char('/') + target.fileName() + QLatin1Char('.') +
+               QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp");
+        tempName = QFile::encodeName(temp);
+        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        if (errno != EEXIST || attempt == 20)
+            throw CatalogueError(failed + systemError(errno));
+    }
+
+    try {
+        {
+            auto conn = catalogue_detail::openConnection(temp, SQLITE_OPEN_READWRITE);
+            // The journal of a file nobody else sees yet only slows the build down.
+            conn->exec("PRAGMA journal_mode = MEMORY");
+            conn->exec("BEGIN");
+            for (const char* table : kCreationOrder) {
+                const QByteArray sql =
+                    QByteArray("CREATE TABLE \"") + table +
+                    "\" (Name TEXT NOT NULL CONSTRAINT Name_length"
+                    " CHECK (length(Name) BETWEEN 1 AND 50),"
+                    " Ref TEXT NOT NULL CONSTRAINT Ref_not_empty CHECK (length(Ref) > 0))";
+                conn->exec(sql.constData());
+            }
+            conn->exec("COMMIT");
+        }
+        int err = 0;
+        if (!moveIntoPlace(tempName, QFile::encodeName(target.absoluteFilePath()), err))
+            throw CatalogueError(err == EEXIST ? QStringLiteral("Файл уже существует: ") + path
+                                               : failed + systemError(err));
+        syncFolder(QFile::encodeName(folder));
+    } catch (const CatalogueError&) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+CatalogueHandle OpenCatalogue(const QString& path) {
+    // Never SQLITE_OPEN_CREATE: a missing file is an error, not a new empty database.
+    auto conn = catalogue_detail::openConnection(path, SQLITE_OPEN_READWRITE);
+
+    // Reading the schema is what finds a file that is no database at all; it writes nothing.
+    std::vector<QString> tables;
+    {
+        auto st = conn->prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (st.step())
+            tables.push_back(st.text(0));
+    }
+    for (const char* table : kCreationOrder) {
+        const QString wanted = QString::fromLatin1(table);
+        bool found = false;
+        for (const QString& t : tables)
+            found = found || t.compare(wanted, Qt::CaseInsensitive) == 0;
+        if (!found)
+            throw CatalogueError(
+                QStringLiteral("Файл ") + path +
+                QStringLiteral(" не является базой Vantrelic: в нём нет таблицы ") + wanted +
+                QLatin1Char('.'));
+        sqlite3_stmt* probe = nullptr;
+        const QByteArray sql = "SELECT Name, Ref FROM " + quotedTable(wanted) + " LIMIT 0";
+        const int rc = sqlite3_prepare_v2(conn->db, sql.constData(), -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_OK)
+            throw CatalogueError(QStringLiteral("Файл ") + path +
+                                 QStringLiteral(" не является базой Vantrelic: таблица ") + wanted +
+                                 QStringLiteral(" повреждена (") + lastError(conn->db) +
+                                 QStringLiteral(")."));
+    }
+    CatalogueHandle handle;
+    CatalogueAccess::setConn(handle, std::move(conn));
+    return handle;
+}
+
+EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
+    Connection& conn = connectionOf(db);
+    auto d = newCursor(CatalogueAccess::conn(db), table, false);
+    auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
+    while (st.step()) {
+        d->rowids.push_back(st.int64(0));
+        d->names.push_back(st.text(1));
+    }
+    return CatalogueAccess::make(std::move(d));
+}
+
+EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QString& name) {
+    Connection& conn = connectionOf(db);
+    auto d = newCursor(CatalogueAccess::conn(db), table, true);
+    auto st = conn.prepare("SELECT rowid FROM " + d->quoted + " WHERE Name = ?1 COLLATE " +
+                           kNoCase + " ORDER BY rowid");
+    st.bind(1, name);
+    while (st.step())
+        d->rowids.push_back(st.int64(0));
+    return CatalogueAccess::make(std::move(d));
+}
+
+EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const QString& name,
+                        const QString& text) {
+    Connection& conn = connectionOf(db);
+    const QByteArray quoted = quotedTable(table);
+    const sqlite3_int64 rowid = insertRow(conn, quoted, name, text);
+    return CatalogueAccess::make(liveCursorOn(CatalogueAccess::conn(db), table, rowid));
+}
+
+void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) {
+    CursorData& d = updatableDataOf(cursor);
+    const sqlite3_int64 rowid = d.currentRowid();
+    auto st = d.conn->prepare("UPDATE " + d.quoted + " SET Name = ?1, Ref = ?2 WHERE rowid = ?3");
+    st.bind(1, name);
+    st.bind(2, text);
+    st.bind(3, rowid);
+    st.run();
+    if (sqlite3_changes(d.conn->db) == 0)
+        throw CatalogueError(QStringLiteral("Запись удалена."));
+}
+
+void DeleteEntry(EntryCursor& cursor) {
+    CursorData& d = updatableDataOf(cursor);
+    deleteRow(*d.conn, d.quoted, d.currentRowid());
+    d.forgetCurrent();
+}
+
+EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QString& name,
+                      const QString& text) {
+    CursorData& d = updatableDataOf(source);
+    const sqlite3_int64 rowid = d.currentRowid();
+    const QByteArray target = quotedTable(targetTable);
+    Connection& conn = *d.conn;
+
+    // Delete and append together: a refused append must not lose the entry.
+    conn.exec("BEGIN IMMEDIATE");
+    sqlite3_int64 newRowid = 0;
+    try {
+        deleteRow(conn, d.quoted, rowid);
+        newRowid = insertRow(conn, target, name, text);
+        conn.exec("COMMIT");
+    } catch (const CatalogueError&) {
+        if (!sqlite3_get_autocommit(conn.db))
+            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    d.forgetCurrent();
+    return CatalogueAccess::make(liveCursorOn(d.conn, targetTable, newRowid));
+}

@@ -1,0 +1,105 @@
+#include "catalogue/frmEditItem.h"
+
+#include "app/APIandFunc.h"
+#include "app/AppPath.h"
+#include "app/GlobalMain.h"
+#include "catalogue/frmMain.h"
+#include "ui/Dialogs.h"
+#include "ui/VistaButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+
+frmEditItem::frmEditItem(frmMain* owner)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_owner(owner) {
+    setObjectName(QStringLiteral("frmEditItem"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Редактирование записи"));
+    setFixedSize(393, 329);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 8, 32, 32);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+
+    Label1 = new QLabel(QStringLiteral("Название:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(48, 8, 337, 17);
+
+    txtName = new QLineEdit(this);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setGeometry(48, 26, 337, 21);
+
+    txtText = new QPlainTextEdit(this);
+    txtText->setObjectName(QStringLiteral("txtText"));
+    txtText->setGeometry(8, 56, 377, 233);
+    txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    VistaButton1 = new VistaButton(this);
+    VistaButton1->setObjectName(QStringLiteral("VistaButton1"));
+    VistaButton1->setCaption(QStringLiteral("Сохранить"));
+    VistaButton1->setGeometry(176, 297, 105, 25);
+    connect(VistaButton1, &VistaButton::Click, this, &frmEditItem::VistaButton1_Click);
+
+    VistaButton2 = new VistaButton(this);
+    VistaButton2->setObjectName(QStringLiteral("VistaButton2"));
+    VistaButton2->setCaption(QStringLiteral("Отмена"));
+    VistaButton2->setGeometry(288, 297, 97, 25);
+    connect(VistaButton2, &VistaButton::Click, this, &frmEditItem::VistaButton2_Click);
+
+    setTabOrder(txtName, txtText);
+    Form_Load();
+}
+
+frmEditItem::~frmEditItem() = default;
+
+void frmEditItem::Form_Load() {
+    GetSettingEdit();
+    // The interface language is applied here once the language routine can address this
+    // window.
+}
+
+void frmEditItem::GetSettingEdit() {
+    ApplyWindowSettings(this);
+}
+
+void frmEditItem::VistaButton1_Click() {
+    const QString name = txtName->text();
+    const QString text = txtText->toPlainText();
+    if (name.isEmpty() || text.isEmpty()) {
+        MsgBox(QStringLiteral("Поля не могут оставатся пустыми!"), Dialogs::Icon::Exclamation,
+               Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
+        return;
+    }
+
+    // The entry is the one selected in the main list now. When it is gone, or the store
+    // refuses the change, the window stays open with what was typed.
+    const QString selected = m_owner->selectedName();
+    try {
+        m_db = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
+        m_rs = FindEntry(m_db, GlobalMain::state().CurrentTable, selected);
+        if (m_rs.atEnd()) {
+            MsgBox(QStringLiteral("Запись ") + selected +
+                       QStringLiteral(" не найдена! Возможно, она уже удалена."),
+                   Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"),
+                   this);
+            return;
+        }
+        UpdateEntry(m_rs, name, text);
+    } catch (const CatalogueError& e) {
+        MsgBox(QStringLiteral("Не удалось сохранить запись!\n") + e.description(),
+               Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
+        return;
+    }
+
+    MsgBox(QStringLiteral("Запись обновлена!"), Dialogs::Icon::Information, Dialogs::Buttons::Ok,
+           QStringLiteral("Vantrelic"), this);
+    m_owner->LoadDB();
+    close();
+}
+
+void frmEditItem::VistaButton2_Click() {
+    close();
+}

@@ -1,0 +1,235 @@
+#include "screenshots/frmScreen.h"
+
+#include "app/APIandFunc.h"
+#include "app/GlobalMain.h"
+#include "app/INI.h"
+#include "screenshots/ScreenshotStore.h"
+#include "screenshots/frmSelectScreenShot.h"
+#include "ui/Dialogs.h"
+
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QtMath>
+
+using Dialogs::Buttons;
+using Dialogs::Icon;
+
+namespace {
+
+QImage readPicture(const QString& path) {
+    QImageReader reader(path);
+    return reader.read();
+}
+
+int windowsKeyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    default:
+        return 0;
+    }
+}
+
+int shiftMask(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+} // namespace
+
+frmScreen::frmScreen(QWidget* owner) : QWidget(owner, Qt::Dialog) {
+    setObjectName(QStringLiteral("frmScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    resize(320, 240);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFocusPolicy(Qt::NoFocus);
+    Image1->move(0, 0);
+    Image1->installEventFilter(this);
+}
+
+void frmScreen::Open(QWidget* owner) {
+    auto* window = new frmScreen(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->Form_Load()) {
+        delete window;
+        return;
+    }
+    ShowModal(window);
+}
+
+frmSelectScreenShot* frmScreen::manager() const {
+    return qobject_cast<frmSelectScreenShot*>(parentWidget());
+}
+
+bool frmScreen::Form_Load() {
+    const GlobalMain::State& state = GlobalMain::state();
+    frmSelectScreenShot* list = manager();
+    if (state.FromSelectList && list) {
+        m_shotIndex = qint16(list->ListIndex());
+        m_lastShot = qint16(list->ListCount() - 1);
+    }
+    if (!FileExists(state.ScreenShotPath))
+        return false;
+    // The picture is read before the window changes, so that a file holding no picture we
+    // can read ends in a message rather than an empty window without a title bar.
+    const QImage picture = readPicture(state.ScreenShotPath);
+    if (picture.isNull()) {
+        MsgBox(ScreenshotStore::kCannotShow + state.ScreenShotPath, Icon::Exclamation, Buttons::Ok,
+               QString(), parentWidget());
+        return false;
+    }
+
+    HideTitleBar(this);
+    const QSize before = frameGeometry().size();
+    const QString prefix = ReadIni(QStringLiteral("Lang"), QString()) == QStringLiteral("падонак")
+                               ? QStringLiteral("Малюног к ")
+                               : QStringLiteral("Скриншот к ");
+    setWindowTitle(prefix + state.CurrentItemName);
+    const QSize after = frameGeometry().size();
+    m_extraWidth = after.width() - before.width();
+    m_extraHeight = after.height() - before.height();
+
+    showPicture(picture, state.ScreenShotPath);
+    setOuterSize(Image1->width() + m_extraWidth, Image1->height() + m_extraHeight);
+    Image1->move(0, 0);
+
+    const QRect screenRect = screen()->geometry();
+    const QRect outer = frameGeometry();
+    moveOuterTo(screenRect.x() + (screenRect.width() - outer.width()) / 2,
+                screenRect.y() + (screenRect.height() - outer.height()) / 2);
+
+    GetSettingScreen();
+    return true;
+}
+
+void frmScreen::GetSettingScreen() {
+    ApplyWindowSettings(this);
+}
+
+void frmScreen::HideTitleBar(QWidget* form) {
+    const QRect outer = form->frameGeometry();
+    const bool wasVisible = form->isVisible();
+    form->setProperty("Tag", form->windowTitle());
+    form->setWindowTitle(QString());
+    form->setWindowFlags(form->windowFlags() | Qt::FramelessWindowHint);
+    // Without a frame the window's own rectangle is its outer one: it stays where it was.
+    form->setGeometry(outer);
+    if (wasVisible)
+        form->show();
+    form->update();
+}
+
+void frmScreen::showPicture(const QImage& picture, const QString& file) {
+    Image1->setPixmap(QPixmap::fromImage(picture));
+    Image1->resize(picture.size());
+    m_shownFile = file;
+}
+
+void frmScreen::setOuterSize(int width, int height) {
+    const QSize frame = frameGeometry().size() - size();
+    resize(width - frame.width(), height - frame.height());
+}
+
+void frmScreen::moveOuterTo(int left, int top) {
+    // A window's position is that of its outer rectangle.
+    move(left, top);
+}
+
+void frmScreen::Form_KeyDown(int KeyCode, int) {
+    switch (KeyCode) {
+    case 32:
+    case 27:
+        close();
+        return;
+    case 39:
+    case 40:
+        if (GlobalMain::state().FromSelectList)
+            ShowNextShot();
+        return;
+    case 37:
+    case 38:
+        if (GlobalMain::state().FromSelectList)
+            ShowPrevShot();
+        return;
+    default:
+        return;
+    }
+}
+
+void frmScreen::Image1_Click() {
+    close();
+}
+
+void frmScreen::ShowNextShot() {
+    int index = m_shotIndex + 1;
+    if (index > m_lastShot)
+        index = 0;
+    stepTo(index);
+}
+
+void frmScreen::ShowPrevShot() {
+    int index = m_shotIndex == 0 ? m_lastShot : m_shotIndex - 1;
+    if (index < 0)
+        index = 0;
+    stepTo(index);
+}
+
+void frmScreen::stepTo(int index) {
+    frmSelectScreenShot* list = manager();
+    if (!list)
+        return;
+    m_shotIndex = qint16(index);
+    const QString file = ScreenshotStore::folderPath() + list->List(index);
+    const QImage picture = readPicture(file);
+    if (picture.isNull()) {
+        // Gone or unreadable: say so and keep the picture shown; the next step moves on.
+        MsgBox(ScreenshotStore::kCannotShow + file, Icon::Exclamation, Buttons::Ok, QString(),
+               this);
+        return;
+    }
+    showPicture(picture, file);
+    setOuterSize(Image1->width() + m_extraWidth, Image1->height() + m_extraHeight);
+
+    const QRect screenRect = screen()->geometry();
+    const QRect outer = frameGeometry();
+    const double top = screenRect.height() / 2.0 - (outer.height() + m_extraHeight) / 2.0;
+    const double left = screenRect.width() / 2.0 - (outer.width() + m_extraWidth) / 2.0;
+    moveOuterTo(screenRect.x() + qRound(left), screenRect.y() + qRound(top));
+}
+
+void frmScreen::keyPressEvent(QKeyEvent* event) {
+    const int code = windowsKeyCode(event->key());
+    if (code == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    Form_KeyDown(code, shiftMask(event->modifiers()));
+}
+
+bool frmScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            Image1->rect().contains(mouse->position().toPoint())) {
+            Image1_Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

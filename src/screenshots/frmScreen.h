@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class frmSelectScreenShot;
+
+// The screenshot viewer: one picture at its natural size in a window without a title bar,
+// sized to the picture and centred. Opened from the manager, the arrow keys step through
+// the manager's list. A click on the picture, Space or Escape closes it.
+class frmScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit frmScreen(QWidget* owner = nullptr);
+
+    // Creates the viewer over its owner for ScreenShotPath and shows it modally; the window
+    // deletes itself when closed. When there is nothing to show, no window appears.
+    static void Open(QWidget* owner);
+
+    QLabel* Image1 = nullptr;
+
+    // False when there is nothing to show (the file is missing, or holds no picture we can
+    // read: that is reported); the window must then not be shown.
+    bool Form_Load();
+    void Form_KeyDown(int KeyCode, int Shift);
+    void Image1_Click();
+    void ShowNextShot();
+    void ShowPrevShot();
+    void GetSettingScreen();
+
+    // Removes the title bar of a window while keeping its outer rectangle; the caption is
+    // kept in the window's "Tag" property.
+    static void HideTitleBar(QWidget* form);
+
+    int shotIndex() const { return m_shotIndex; }
+    int lastShot() const { return m_lastShot; }
+    int extraWidth() const { return m_extraWidth; }
+    int extraHeight() const { return m_extraHeight; }
+    // The file whose picture is shown now.
+    QString shownFile() const { return m_shownFile; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The manager this viewer steps through, or nothing when it was opened directly.
+    frmSelectScreenShot* manager() const;
+    void showPicture(const QImage& picture, const QString& file);
+    void stepTo(int index);
+    void setOuterSize(int width, int height);
+    void moveOuterTo(int left, int top);
+
+    qint16 m_shotIndex = 0;
+    qint16 m_lastShot = 0;
+    int m_extraWidth = 0;
+    int m_extraHeight = 0;
+    QString m_shownFile;
+};

@@ -1,0 +1,274 @@
+#include "app/AppPath.h"
+#include "app/GlobalMain.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CategoryListModel.h"
+#include "catalogue/frmAddNewField.h"
+#include "catalogue/frmEditItem.h"
+#include "catalogue/frmMain.h"
+#include "support/TestEnv.h"
+#include "ui/VistaButton.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QPair<QString, QString>>; // (Name, Ref) in storage order
+
+QString catalogue() {
+    return AppPath::file(QStringLiteral("Vantrelic.dat"));
+}
+
+void fill(const QString& table, const QStringList& names) {
+    CatalogueHandle db = OpenCatalogue(catalogue());
+    for (const QString& n : names)
+        AppendEntry(db, table, n, QStringLiteral("Текст ") + n);
+}
+
+Rows rowsOf(const QString& table) {
+    Rows rows;
+    CatalogueHandle db = OpenCatalogue(catalogue());
+    EntryCursor c = ReadCategory(db, table);
+    for (; !c.atEnd(); c.MoveNext())
+        rows << qMakePair(c.Field(QStringLiteral("Name")), c.Field(QStringLiteral("Ref")));
+    return rows;
+}
+
+// The main window over a fresh catalogue with "Программы" holding the names.
+struct Main {
+    explicit Main(const QStringList& programs, const QStringList& games = {}) {
+        CreateCatalogue(catalogue());
+        fill(QStringLiteral("Programs"), programs);
+        fill(QStringLiteral("Games"), games);
+        w.Form_Load();
+    }
+    template <typename T> T* lastModal(TestEnv& env) {
+        if (env.dialogs.modalWindows.isEmpty())
+            return nullptr;
+        return qobject_cast<T*>(env.dialogs.modalWindows.last().data());
+    }
+    frmMain w;
+};
+
+const QString kEmpty = QStringLiteral("Поля не могут оставатся пустыми!");
+const QString kDuplicate = QStringLiteral("Такая запись уже существует!");
+const QString kLongName = QString(51, QLatin1Char('x'));
+
+} // namespace
+
+class TestAddEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addAppendsToTheEndInOrder();
+    void addRefuses_data();
+    void addRefuses();
+    void addAccepts_data();
+    void addAccepts();
+    void editSavesAndReloads();
+    void editRefuses_data();
+    void editRefuses();
+};
+
+void TestAddEdit::addAppendsToTheEndInOrder() {
+    TestEnv env;
+    Main m({QStringLiteral("b"), QStringLiteral("a")});
+    m.w.cmdAddItem_Click();
+    QPointer<frmAddNewField> add = m.lastModal<frmAddNewField>(env);
+    QVERIFY(add);
+    QCOMPARE(add->parentWidget(), &m.w);
+    QCOMPARE(add->windowTitle(), QStringLiteral("Добавление новой записи"));
+
+    for (const QString& name : {QStringLiteral("Яблоко"), QStringLiteral("Aardvark")}) {
+        add->Text1->setText(name);
+        add->txtText->setPlainText(QStringLiteral("как найти\nвторая строка"));
+        emit add->cmdAdd->Click();
+        QVERIFY(add->isVisible());
+        QVERIFY(add->Text1->text().isEmpty());
+        QVERIFY(add->txtText->toPlainText().isEmpty());
+        QCOMPARE(add->focusWidget(), add->Text1);
+    }
+    QVERIFY(env.dialogs.messages.isEmpty());
+    // Shown after the sorted names, in the order they were added.
+    QCOMPARE(m.w.listModel->names(),
+             (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Яблоко"),
+                          QStringLiteral("Aardvark")}));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество: 4"));
+
+    emit add->cmdCancel->Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!add);
+    const Rows rows = rowsOf(QStringLiteral("Programs"));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(2),
+             qMakePair(QStringLiteral("Яблоко"), QStringLiteral("как найти\nвторая строка")));
+    QCOMPARE(rows.at(3).first, QStringLiteral("Aardvark"));
+}
+
+void TestAddEdit::addRefuses_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("empty name") << QString() << QStringLiteral("t") << kEmpty
+                                << QStringLiteral("Ошибка");
+    QTest::newRow("empty text") << QStringLiteral("New") << QString() << kEmpty
+                                << QStringLiteral("Ошибка");
+    QTest::newRow("duplicate in another case") << QStringLiteral("DOOM") << QStringLiteral("t")
+                                               << kDuplicate << QStringLiteral("Vantrelic");
+    QTest::newRow("Cyrillic duplicate in another case")
+        << QStringLiteral("ЁЖИК") << QStringLiteral("t") << kDuplicate
+        << QStringLiteral("Vantrelic");
+    QTest::newRow("name the file cannot hold")
+        << kLongName << QStringLiteral("t") << QStringLiteral("Не удалось добавить запись!")
+        << QStringLiteral("Ошибка");
+}
+
+void TestAddEdit::addRefuses() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QFETCH(QString, title);
+    TestEnv env;
+    Main m({QStringLiteral("Doom"), QStringLiteral("ёжик")});
+    const QStringList shown = m.w.listModel->names();
+    const QString count = m.w.lblCount->text();
+    m.w.cmdAddItem_Click();
+    auto* add = m.lastModal<frmAddNewField>(env);
+    QVERIFY(add);
+    add->Text1->setText(name);
+    add->txtText->setPlainText(text);
+    emit add->cmdAdd->Click();
+
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    const Dialogs::MessageBox& msg = env.dialogs.messages.at(0);
+    QVERIFY2(msg.text.startsWith(box), qPrintable(msg.text));
+    if (name == kLongName) // the store's own words follow
+        QVERIFY2(msg.text.size() > box.size() + 1, qPrintable(msg.text));
+    QCOMPARE(msg.title, title);
+    QCOMPARE(msg.icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(msg.buttons, Dialogs::Buttons::Ok);
+    // Nothing stored, nothing lost.
+    QVERIFY(add->isVisible());
+    QCOMPARE(add->Text1->text(), name);
+    QCOMPARE(add->txtText->toPlainText(), text);
+    QCOMPARE(rowsOf(QStringLiteral("Programs")).size(), 2);
+    QCOMPARE(m.w.listModel->names(), shown);
+    QCOMPARE(m.w.lblCount->text(), count);
+}
+
+void TestAddEdit::addAccepts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("three blanks") << QStringLiteral("   ");
+    QTest::newRow("a name and a blank") << QStringLiteral("Doom ");
+    QTest::newRow("a name of another category") << QStringLiteral("Quake");
+    QTest::newRow("fifty characters") << QString(50, QLatin1Char('x'));
+}
+
+void TestAddEdit::addAccepts() {
+    QFETCH(QString, name);
+    TestEnv env;
+    Main m({QStringLiteral("Doom")}, {QStringLiteral("Quake")});
+    m.w.cmdAddItem_Click();
+    auto* add = m.lastModal<frmAddNewField>(env);
+    QVERIFY(add);
+    add->Text1->setText(name);
+    add->txtText->setPlainText(QStringLiteral("t"));
+    emit add->cmdAdd->Click();
+    QVERIFY(env.dialogs.messages.isEmpty());
+    QCOMPARE(m.w.listModel->names().last(), name);
+    QCOMPARE(rowsOf(QStringLiteral("Programs")).last(), qMakePair(name, QStringLiteral("t")));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество: 2"));
+}
+
+void TestAddEdit::editSavesAndReloads() {
+    TestEnv env;
+    Main m({QStringLiteral("b"), QStringLiteral("Doom"), QStringLiteral("a")});
+    m.w.selectRow(int(m.w.listModel->names().indexOf(QStringLiteral("Doom"))));
+    QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
+    // The edit starts from the text as the main window shows it, typed changes included.
+    m.w.txtText->setPlainText(QStringLiteral("исправлено в окне"));
+    m.w.mnuEditItem_Click();
+    QPointer<frmEditItem> edit = m.lastModal<frmEditItem>(env);
+    QVERIFY(edit);
+    QCOMPARE(edit->parentWidget(), &m.w);
+    QCOMPARE(edit->windowTitle(), QStringLiteral("Редактирование записи"));
+    QCOMPARE(edit->txtName->text(), QStringLiteral("Doom"));
+    QCOMPARE(edit->txtText->toPlainText(), QStringLiteral("исправлено в окне"));
+
+    edit->txtName->setText(QStringLiteral("DOOM"));
+    edit->txtText->setPlainText(QStringLiteral("новый текст\nв две строки"));
+    emit edit->VistaButton1->Click();
+
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    QCOMPARE(env.dialogs.messages.at(0).text, QStringLiteral("Запись обновлена!"));
+    QCOMPARE(env.dialogs.messages.at(0).title, QStringLiteral("Vantrelic"));
+    QCOMPARE(env.dialogs.messages.at(0).icon, Dialogs::Icon::Information);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!edit);
+    // Same row, new letter case and text; the main window has reloaded.
+    QCOMPARE(rowsOf(QStringLiteral("Programs")).at(1),
+             qMakePair(QStringLiteral("DOOM"), QStringLiteral("новый текст\nв две строки")));
+    QCOMPARE(m.w.listModel->names(),
+             (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("DOOM")}));
+    QCOMPARE(m.w.selectedRow(), -1);
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("Приветствуем в программе Vantrelic"));
+    QVERIFY(m.w.txtSearch->text().isEmpty());
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 3"));
+}
+
+void TestAddEdit::editRefuses_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("goneBefore");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("empty name") << QString() << QStringLiteral("t") << false << kEmpty;
+    QTest::newRow("empty text") << QStringLiteral("Doom") << QString() << false << kEmpty;
+    QTest::newRow("name the file cannot hold") << kLongName << QStringLiteral("t") << false
+                                               << QStringLiteral("Не удалось сохранить запись!");
+    QTest::newRow("entry deleted meanwhile") << QStringLiteral("Doom 2") << QStringLiteral("t")
+                                             << true << QStringLiteral("Запись Doom не найдена!");
+}
+
+void TestAddEdit::editRefuses() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, goneBefore);
+    QFETCH(QString, box);
+    TestEnv env;
+    Main m({QStringLiteral("Doom"), QStringLiteral("Quake")});
+    m.w.txtSearch->setText(QStringLiteral("Doom"));
+    m.w.mnuEditItem_Click();
+    auto* edit = m.lastModal<frmEditItem>(env);
+    QVERIFY(edit);
+    if (goneBefore) {
+        CatalogueHandle db = OpenCatalogue(catalogue());
+        EntryCursor c = FindEntry(db, QStringLiteral("Programs"), QStringLiteral("Doom"));
+        DeleteEntry(c);
+    }
+    const Rows before = rowsOf(QStringLiteral("Programs"));
+    edit->txtName->setText(name);
+    edit->txtText->setPlainText(text);
+    emit edit->VistaButton1->Click();
+
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    const Dialogs::MessageBox& msg = env.dialogs.messages.at(0);
+    QVERIFY2(msg.text.startsWith(box), qPrintable(msg.text));
+    if (name == kLongName) // the store's own words follow
+        QVERIFY2(msg.text.size() > box.size() + 1, qPrintable(msg.text));
+    QCOMPARE(msg.title, QStringLiteral("Ошибка"));
+    QCOMPARE(msg.icon, Dialogs::Icon::Exclamation);
+    QVERIFY(edit->isVisible());
+    QCOMPARE(edit->txtName->text(), name);
+    QCOMPARE(edit->txtText->toPlainText(), text);
+    QCOMPARE(rowsOf(QStringLiteral("Programs")), before);
+    // No reload happened behind the box.
+    QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
+}
+
+QTEST_MAIN(TestAddEdit)
+#include "test_add_edit.moc"

@@ -1,0 +1,615 @@
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/Categories.h"
+#include "support/TestEnv.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Rows of a query run on the file through SQLite alone, columns joined by '|'.
+QStringList rawQuery(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("<cannot open>")};
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList cols;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                cols << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows << cols.join(QLatin1Char('|'));
+        }
+    } else {
+        rows << QStringLiteral("<error> ") + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+void rawExec(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const QString message = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+// Name and Ref of every row, in the order a fresh read yields them.
+QStringList rows(const QString& path, const QString& table) {
+    EntryCursor rs = ReadCategory(OpenCatalogue(path), table);
+    QStringList out;
+    for (; !rs.atEnd(); rs.MoveNext())
+        out << rs.Field(QStringLiteral("Name")) + QLatin1Char('|') +
+                   rs.Field(QStringLiteral("Ref"));
+    return out;
+}
+
+QStringList names(const QString& path, const QString& table) {
+    QStringList out;
+    for (const QString& row : rows(path, table))
+        out << row.section(QLatin1Char('|'), 0, 0);
+    return out;
+}
+
+// Runs the call and returns the description of the CatalogueError it throws, or an empty
+// text when it throws nothing.
+template <typename F> QString errorOf(F&& call) {
+    try {
+        call();
+    } catch (const CatalogueError& e) {
+        return e.description();
+    }
+    return QString();
+}
+
+QStringList folderListing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString catalogue(const TestEnv& env) {
+    return env.path(QStringLiteral("Vantrelic.dat"));
+}
+
+const QString N = QStringLiteral("Name");
+const QString R = QStringLiteral("Ref");
+
+} // namespace
+
+class TestCatalogueStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshCatalogueHasNineEmptyTables();
+    void standardToolReadsTheFile();
+    void storageOrderAndCursorMoves();
+    void findIgnoresLetterCaseOnly_data();
+    void findIgnoresLetterCaseOnly();
+    void findYieldsAllMatchesFirstStoredFirst();
+    void recordRules_data();
+    void recordRules();
+    void unknownTableIsAnError();
+    void cursorOutlivesItsHandle();
+    void changesSeenAcrossHandles();
+    void updateAndDelete();
+    void appendCursorStandsOnNewRow();
+    void moveIsOneStep();
+    void failedMoveChangesNothing_data();
+    void failedMoveChangesNothing();
+    void badFileIsReportedAndUntouched_data();
+    void badFileIsReportedAndUntouched();
+    void createNeverReplaces();
+    void createInUnwritableFolder_data();
+    void createInUnwritableFolder();
+};
+
+void TestCatalogueStore::freshCatalogueHasNineEmptyTables() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+
+    QStringList expected;
+    for (const char* t : kCreationOrder)
+        expected << QString::fromLatin1(t);
+    QCOMPARE(rawQuery(path, "SELECT name FROM sqlite_master ORDER BY rowid"), expected);
+    for (const QString& table : expected) {
+        const QByteArray info = "SELECT name FROM pragma_table_info('" + table.toLatin1() + "')";
+        QCOMPARE(rawQuery(path, info.constData()), QStringList({N, R}));
+        EntryCursor rs = ReadCategory(OpenCatalogue(path), table);
+        QVERIFY(rs.atEnd());
+        QCOMPARE(rs.RecordCount(), 0);
+        QVERIFY(!rs.updatable());
+        QCOMPARE(errorOf([&] { rs.MoveFirst(); }), QStringLiteral("No current record."));
+    }
+    // Nothing of the build is left beside the file.
+    QCOMPARE(folderListing(env.dir()), QStringList{QStringLiteral("Vantrelic.dat")});
+}
+
+void TestCatalogueStore::standardToolReadsTheFile() {
+    TestEnv env;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (tool.isEmpty())
+        QSKIP("the sqlite3 command line tool is not installed");
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    AppendEntry(OpenCatalogue(path), QStringLiteral("Games"), QStringLiteral("Ёлка"),
+                QStringLiteral("Нажмите F1"));
+
+    QProcess p;
+    p.start(tool, {QStringLiteral("-readonly"), path,
+                   QStringLiteral("PRAGMA integrity_check; SELECT Name, Ref FROM Games;")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("ok\nЁлка|Нажмите F1\n"));
+}
+
+void TestCatalogueStore::storageOrderAndCursorMoves() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QStringList order{QStringLiteral("Zork"), QStringLiteral("Арканоид"),
+                            QStringLiteral("abc"), QStringLiteral("Ёж"), QStringLiteral("ABC")};
+    {
+        CatalogueHandle db = OpenCatalogue(path);
+        for (const QString& n : order)
+            AppendEntry(db, QStringLiteral("OS"), n, QStringLiteral("text of ") + n);
+    }
+    QStringList expected;
+    for (const QString& n : order)
+        expected << n + QStringLiteral("|text of ") + n;
+    QCOMPARE(rows(path, QStringLiteral("OS")), expected);
+    QVERIFY(rows(path, QStringLiteral("Games")).isEmpty());
+
+    EntryCursor rs = ReadCategory(OpenCatalogue(path), QStringLiteral("OS"));
+    QCOMPARE(rs.RecordCount(), 5);
+    QCOMPARE(rs.table(), QStringLiteral("OS"));
+    rs.MoveLast();
+    QCOMPARE(rs.Field(N), QStringLiteral("ABC"));
+    rs.MoveNext();
+    QVERIFY(rs.atEnd());
+    QCOMPARE(errorOf([&] { rs.Field(N); }), QStringLiteral("No current record."));
+    QVERIFY(!errorOf([&] { rs.MoveNext(); }).isEmpty());
+    rs.MoveFirst();
+    QCOMPARE(rs.Field(QStringLiteral("ref")), QStringLiteral("text of Zork"));
+    QVERIFY(!errorOf([&] { rs.Field(QStringLiteral("Title")); }).isEmpty());
+}
+
+void TestCatalogueStore::findIgnoresLetterCaseOnly_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("found"); // the stored name, or empty when nothing matches
+
+    auto row = [](const char* tag, const char* query, const char* found) {
+        QTest::newRow(tag) << QString::fromUtf8(query) << QString::fromUtf8(found);
+    };
+    row("latin exact", "Half-Life", "Half-Life");
+    row("latin upper", "HALF-LIFE", "Half-Life");
+    row("cyrillic lower", "сапёр", "Сапёр");
+    row("cyrillic upper", "САПЁР", "Сапёр");
+    row("yo upper vs lower", "ёЖИК", "Ёжик");
+    row("ye is not yo", "Ежик", "");
+    row("apostrophe", "ASSASSIN'S CREED", "Assassin's Creed");
+    row("quote injection", "x' OR '1'='1", "");
+    row("double quotes", "say \"hi\"", "Say \"Hi\"");
+    row("percent exact", "100%", "100%");
+    row("percent is no wildcard", "100", "");
+    row("underscore exact", "a_b", "a_b");
+    row("underscore is no wildcard", "axb", "");
+    row("brackets", "[windows] xp", "[Windows] XP");
+    row("bracket class is no pattern", "w", "");
+    row("no prefix match", "Half", "");
+    row("trailing blank counts", "Half-Life ", "");
+}
+
+void TestCatalogueStore::findIgnoresLetterCaseOnly() {
+    QFETCH(QString, query);
+    QFETCH(QString, found);
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    const char* stored[] = {"Half-Life", "Сапёр", "Ёжик", "Assassin's Creed", "Say \"Hi\"",
+                            "100%",      "a_b",   "x",    "[Windows] XP"};
+    for (const char* n : stored)
+        AppendEntry(db, QStringLiteral("Programs"), QString::fromUtf8(n),
+                    QStringLiteral("about ") + QString::fromUtf8(n));
+
+    EntryCursor rs = FindEntry(db, QStringLiteral("Programs"), query);
+    QVERIFY(rs.updatable());
+    if (found.isEmpty()) {
+        QVERIFY(rs.atEnd());
+        QCOMPARE(rs.RecordCount(), 0);
+        QCOMPARE(errorOf([&] { rs.Field(R); }), QStringLiteral("No current record."));
+        return;
+    }
+    QVERIFY(!rs.atEnd());
+    QCOMPARE(rs.Field(N), found);
+    QCOMPARE(rs.Field(R), QStringLiteral("about ") + found);
+    rs.MoveNext();
+    QVERIFY(rs.atEnd());
+}
+
+void TestCatalogueStore::findYieldsAllMatchesFirstStoredFirst() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    const QString t = QStringLiteral("Movie");
+    AppendEntry(db, t, QStringLiteral("Матрица"), QStringLiteral("first"));
+    AppendEntry(db, t, QStringLiteral("Другое"), QStringLiteral("other"));
+    AppendEntry(db, t, QStringLiteral("МАТРИЦА"), QStringLiteral("second"));
+
+    EntryCursor rs = FindEntry(db, t, QStringLiteral("матрица"));
+    QCOMPARE(rs.RecordCount(), 2);
+    QCOMPARE(rs.Field(R), QStringLiteral("first"));
+    rs.MoveNext();
+    QCOMPARE(rs.Field(R), QStringLiteral("second"));
+    rs.MoveNext();
+    QVERIFY(rs.atEnd());
+    rs.MoveFirst();
+    QCOMPARE(rs.Field(N), QStringLiteral("Матрица"));
+}
+
+void TestCatalogueStore::recordRules_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+
+    const QString ref = QStringLiteral("text");
+    QTest::newRow("50 latin") << QString(50, QLatin1Char('a')) << ref << true;
+    QTest::newRow("50 cyrillic") << QString(50, QChar(0x0416)) << ref << true;
+    QTest::newRow("51 latin") << QString(51, QLatin1Char('a')) << ref << false;
+    QTest::newRow("51 cyrillic") << QString(51, QChar(0x0416)) << ref << false;
+    QTest::newRow("empty name") << QString() << ref << false;
+    QTest::newRow("empty text") << QStringLiteral("Name") << QString() << false;
+    QTest::newRow("blank name and text") << QStringLiteral(" ") << QStringLiteral(" ") << true;
+    QTest::newRow("long text") << QStringLiteral("Long") << QString(10000, QChar(0x044F)) << true;
+}
+
+void TestCatalogueStore::recordRules() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QString t = QStringLiteral("Tech");
+    CatalogueHandle db = OpenCatalogue(path);
+
+    const QString appendError = errorOf([&] { AppendEntry(db, t, name, text); });
+    QCOMPARE(appendError.isEmpty(), accepted);
+    QCOMPARE(rows(path, t), accepted ? QStringList{name + QLatin1Char('|') + text} : QStringList{});
+
+    // Changing a stored entry follows the same rule and leaves the row as it was when refused.
+    AppendEntry(db, t, QStringLiteral("Kept"), QStringLiteral("kept text"));
+    EntryCursor rs = FindEntry(db, t, QStringLiteral("kept"));
+    const QString updateError = errorOf([&] { UpdateEntry(rs, name, text); });
+    QCOMPARE(updateError.isEmpty(), accepted);
+    const QString last =
+        accepted ? name + QLatin1Char('|') + text : QStringLiteral("Kept|kept text");
+    QCOMPARE(rows(path, t).constLast(), last);
+}
+
+void TestCatalogueStore::unknownTableIsAnError() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    const QString bad[] = {QStringLiteral("Nowhere"), QStringLiteral("sqlite_master"),
+                           QStringLiteral("Games\"; DROP TABLE Games; --"), QString()};
+    for (const QString& t : bad) {
+        QVERIFY(errorOf([&] { ReadCategory(db, t); }).contains(t));
+        QVERIFY(!errorOf([&] { FindEntry(db, t, QStringLiteral("x")); }).isEmpty());
+        QVERIFY(!errorOf([&] {
+                     AppendEntry(db, t, QStringLiteral("x"), QStringLiteral("y"));
+                 }).isEmpty());
+    }
+    QCOMPARE(rawQuery(path, "SELECT count(*) FROM sqlite_master"), QStringList{"9"});
+}
+
+void TestCatalogueStore::cursorOutlivesItsHandle() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    EntryCursor read, found;
+    {
+        CatalogueHandle db = OpenCatalogue(path);
+        AppendEntry(db, QStringLiteral("Other"), QStringLiteral("One"), QStringLiteral("1"));
+        AppendEntry(db, QStringLiteral("Other"), QStringLiteral("Two"), QStringLiteral("2"));
+        read = ReadCategory(db, QStringLiteral("Other"));
+        found = FindEntry(db, QStringLiteral("Other"), QStringLiteral("two"));
+        db.release();
+        QVERIFY(!db.isOpen());
+    }
+    read.MoveNext();
+    QCOMPARE(read.Field(R), QStringLiteral("2"));
+    UpdateEntry(found, QStringLiteral("Two"), QStringLiteral("changed"));
+    QCOMPARE(rows(path, QStringLiteral("Other")),
+             QStringList({QStringLiteral("One|1"), QStringLiteral("Two|changed")}));
+}
+
+void TestCatalogueStore::changesSeenAcrossHandles() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QString t = QStringLiteral("WebSites");
+    CatalogueHandle a = OpenCatalogue(path);
+    CatalogueHandle b = OpenCatalogue(path);
+    AppendEntry(a, t, QStringLiteral("Google"), QStringLiteral("g"));
+    EntryCursor before = ReadCategory(a, t); // held open while the other handle writes
+
+    AppendEntry(b, t, QStringLiteral("Яндекс"), QStringLiteral("y"));
+    EntryCursor seen = ReadCategory(b, t);
+    QCOMPARE(seen.RecordCount(), 2);
+    EntryCursor gone = FindEntry(b, t, QStringLiteral("GOOGLE"));
+    DeleteEntry(gone);
+
+    EntryCursor after = ReadCategory(a, t);
+    QCOMPARE(after.RecordCount(), 1);
+    QCOMPARE(after.Field(N), QStringLiteral("Яндекс"));
+    QCOMPARE(FindEntry(a, t, QStringLiteral("яндекс")).RecordCount(), 1);
+    // A snapshot taken before keeps the names it read.
+    QCOMPARE(before.Field(N), QStringLiteral("Google"));
+}
+
+void TestCatalogueStore::updateAndDelete() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QString t = QStringLiteral("MobilePhones");
+    CatalogueHandle db = OpenCatalogue(path);
+    for (const char* n : {"Nokia", "Siemens", "Nokia 3310", "Motorola"})
+        AppendEntry(db, t, QString::fromUtf8(n), QStringLiteral("t"));
+
+    // An update keeps the row in its place.
+    EntryCursor rs = FindEntry(db, t, QStringLiteral("siemens"));
+    UpdateEntry(rs, QStringLiteral("Сименс"), QStringLiteral("новый текст"));
+    QCOMPARE(rs.Field(N), QStringLiteral("Сименс"));
+    QCOMPARE(names(path, t),
+             QStringList({QStringLiteral("Nokia"), QStringLiteral("Сименс"),
+                          QStringLiteral("Nokia 3310"), QStringLiteral("Motorola")}));
+
+    rs = FindEntry(db, t, QStringLiteral("Nokia"));
+    DeleteEntry(rs);
+    QVERIFY(!rs.atEnd());
+    QCOMPARE(errorOf([&] { rs.Field(N); }), QStringLiteral("No current record."));
+    QVERIFY(!errorOf([&] { DeleteEntry(rs); }).isEmpty());
+    rs.MoveNext();
+    QVERIFY(rs.atEnd());
+    QCOMPARE(names(path, t), QStringList({QStringLiteral("Сименс"), QStringLiteral("Nokia 3310"),
+                                          QStringLiteral("Motorola")}));
+
+    // A read-only cursor changes nothing.
+    EntryCursor ro = ReadCategory(db, t);
+    QVERIFY(!errorOf([&] { DeleteEntry(ro); }).isEmpty());
+    QVERIFY(!errorOf([&] { UpdateEntry(ro, QStringLiteral("x"), QStringLiteral("y")); }).isEmpty());
+    QCOMPARE(names(path, t).size(), 3);
+}
+
+void TestCatalogueStore::appendCursorStandsOnNewRow() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QString t = QStringLiteral("MobileGames");
+    CatalogueHandle db = OpenCatalogue(path);
+    AppendEntry(db, t, QStringLiteral("Snake"), QStringLiteral("s"));
+    AppendEntry(db, t, QStringLiteral("Tetris"), QStringLiteral("t"));
+    EntryCursor rs = AppendEntry(db, t, QStringLiteral("Bounce"), QStringLiteral("b"));
+    QVERIFY(rs.updatable());
+    QCOMPARE(rs.table(), t);
+    QCOMPARE(rs.RecordCount(), 3);
+    QCOMPARE(rs.Field(N), QStringLiteral("Bounce"));
+    rs.MoveNext();
+    QVERIFY(rs.atEnd());
+    rs.MoveFirst();
+    QCOMPARE(rs.Field(N), QStringLiteral("Snake"));
+    rs.MoveNext();
+    QCOMPARE(rs.Field(N), QStringLiteral("Tetris"));
+    DeleteEntry(rs);
+    rs.MoveNext();
+    QCOMPARE(rs.Field(R), QStringLiteral("b"));
+    rs.MoveLast();
+    UpdateEntry(rs, QStringLiteral("Bounce Tales"), QStringLiteral("bt"));
+    QCOMPARE(rows(path, t),
+             QStringList({QStringLiteral("Snake|s"), QStringLiteral("Bounce Tales|bt")}));
+}
+
+void TestCatalogueStore::moveIsOneStep() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    for (const char* n : {"A", "B", "C"})
+        AppendEntry(db, QStringLiteral("Games"), QString::fromUtf8(n), QStringLiteral("t"));
+    AppendEntry(db, QStringLiteral("Movie"), QStringLiteral("Old"), QStringLiteral("o"));
+
+    EntryCursor source = FindEntry(db, QStringLiteral("Games"), QStringLiteral("b"));
+    EntryCursor target =
+        MoveEntry(source, QStringLiteral("Movie"), QStringLiteral("B"), QStringLiteral("typed"));
+    QCOMPARE(target.table(), QStringLiteral("Movie"));
+    QVERIFY(target.updatable());
+    QCOMPARE(target.Field(N), QStringLiteral("B"));
+    QCOMPARE(target.Field(R), QStringLiteral("typed"));
+    QCOMPARE(errorOf([&] { source.Field(N); }), QStringLiteral("No current record."));
+    QCOMPARE(names(path, QStringLiteral("Games")), QStringList({"A", "C"}));
+    QCOMPARE(rows(path, QStringLiteral("Movie")),
+             QStringList({QStringLiteral("Old|o"), QStringLiteral("B|typed")}));
+}
+
+void TestCatalogueStore::failedMoveChangesNothing_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readOnlySource");
+
+    const QString b = QStringLiteral("B");
+    const QString movie = QStringLiteral("Movie");
+    QTest::newRow("unknown target") << QStringLiteral("Nowhere") << b << b << false;
+    QTest::newRow("name too long") << movie << QString(51, QLatin1Char('n')) << b << false;
+    QTest::newRow("empty text") << movie << b << QString() << false;
+    QTest::newRow("read-only source") << movie << b << b << true;
+}
+
+void TestCatalogueStore::failedMoveChangesNothing() {
+    QFETCH(QString, target);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, readOnlySource);
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    for (const char* n : {"A", "B", "C"})
+        AppendEntry(db, QStringLiteral("Games"), QString::fromUtf8(n), QStringLiteral("t"));
+    AppendEntry(db, QStringLiteral("Movie"), QStringLiteral("Old"), QStringLiteral("o"));
+    const QStringList games = rows(path, QStringLiteral("Games"));
+    const QStringList movies = rows(path, QStringLiteral("Movie"));
+
+    EntryCursor source;
+    if (readOnlySource) {
+        source = ReadCategory(db, QStringLiteral("Games"));
+        source.MoveNext();
+    } else {
+        source = FindEntry(db, QStringLiteral("Games"), QStringLiteral("B"));
+    }
+    QVERIFY(!errorOf([&] { MoveEntry(source, target, name, text); }).isEmpty());
+    QCOMPARE(rows(path, QStringLiteral("Games")), games);
+    QCOMPARE(rows(path, QStringLiteral("Movie")), movies);
+    // The source still stands on its row, and the connection is usable again.
+    QCOMPARE(source.Field(N), QStringLiteral("B"));
+    AppendEntry(db, QStringLiteral("Movie"), QStringLiteral("New"), QStringLiteral("n"));
+    QCOMPARE(rows(path, QStringLiteral("Movie")).size(), 2);
+}
+
+void TestCatalogueStore::badFileIsReportedAndUntouched_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected"); // a part of the description
+
+    QTest::newRow("random bytes") << "random"
+                                  << "file is not a database";
+    QTest::newRow("truncated catalogue") << "truncated"
+                                         << "malformed";
+    QTest::newRow("text file") << "text"
+                               << "file is not a database";
+    QTest::newRow("empty file") << "empty"
+                                << "нет таблицы Games";
+    QTest::newRow("missing table") << "missing"
+                                   << "нет таблицы Movie";
+    QTest::newRow("table without Ref") << "column"
+                                       << "Other";
+    QTest::newRow("folder") << "folder"
+                            << "unable to open";
+}
+
+void TestCatalogueStore::badFileIsReportedAndUntouched() {
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QString path = catalogue(env);
+
+    if (kind == QLatin1String("random")) {
+        QByteArray bytes(8192, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(QRandomGenerator::global()->bounded(256));
+        env.writeBytes(QStringLiteral("Vantrelic.dat"), bytes);
+    } else if (kind == QLatin1String("truncated")) {
+        CreateCatalogue(path);
+        CatalogueHandle db = OpenCatalogue(path);
+        for (int i = 0; i < 300; ++i)
+            AppendEntry(db, QStringLiteral("Other"), QStringLiteral("Entry %1").arg(i),
+                        QString(200, QLatin1Char('x')));
+        db.release();
+        QFile f(path);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (kind == QLatin1String("text")) {
+        env.writeAnsi(QStringLiteral("Vantrelic.dat"),
+                      QStringLiteral("[Main]\nSplashScreen=1\nЯзык=Русский\n"));
+    } else if (kind == QLatin1String("empty")) {
+        env.writeBytes(QStringLiteral("Vantrelic.dat"), QByteArray());
+    } else if (kind == QLatin1String("missing")) {
+        CreateCatalogue(path);
+        rawExec(path, "DROP TABLE Movie");
+    } else if (kind == QLatin1String("column")) {
+        CreateCatalogue(path);
+        rawExec(path, "DROP TABLE Other; CREATE TABLE Other (Name TEXT)");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    }
+
+    QFileInfo info(path);
+    if (info.isFile()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3),
+                              QFileDevice::FileModificationTime));
+    }
+    const QByteArray bytes = env.readBytes(QStringLiteral("Vantrelic.dat"));
+    const QDateTime mtime = QFileInfo(path).lastModified();
+    const QStringList listing = folderListing(env.dir());
+
+    const QString error = errorOf([&] { OpenCatalogue(path); });
+    QVERIFY2(error.contains(expected, Qt::CaseInsensitive), qPrintable(error));
+
+    QCOMPARE(env.readBytes(QStringLiteral("Vantrelic.dat")), bytes);
+    QCOMPARE(QFileInfo(path).lastModified(), mtime);
+    QCOMPARE(folderListing(env.dir()), listing);
+}
+
+void TestCatalogueStore::createNeverReplaces() {
+    TestEnv env;
+    const QString path = catalogue(env);
+
+    // A missing file is an error for opening, never a new empty catalogue.
+    QVERIFY(!errorOf([&] { OpenCatalogue(path); }).isEmpty());
+    QVERIFY(!QFileInfo::exists(path));
+
+    CreateCatalogue(path);
+    AppendEntry(OpenCatalogue(path), QStringLiteral("Games"), QStringLiteral("Kept"),
+                QStringLiteral("k"));
+    QVERIFY(!errorOf([&] { CreateCatalogue(path); }).isEmpty());
+    QCOMPARE(rows(path, QStringLiteral("Games")), QStringList{QStringLiteral("Kept|k")});
+
+    const QString other = env.path(QStringLiteral("other.dat"));
+    env.writeBytes(QStringLiteral("other.dat"), "not mine");
+    QVERIFY(!errorOf([&] { CreateCatalogue(other); }).isEmpty());
+    QCOMPARE(env.readBytes(QStringLiteral("other.dat")), QByteArray("not mine"));
+    QCOMPARE(folderListing(env.dir()),
+             QStringList({QStringLiteral("Vantrelic.dat"), QStringLiteral("other.dat")}));
+}
+
+void TestCatalogueStore::createInUnwritableFolder_data() {
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("missing folder") << "missing/Vantrelic.dat";
+    QTest::newRow("parent is a file") << "app/Vantrelic.dat";
+}
+
+void TestCatalogueStore::createInUnwritableFolder() {
+    QFETCH(QString, relative);
+    TestEnv env;
+    env.writeBytes(QStringLiteral("app"), "a file, not a folder");
+    const QStringList listing = folderListing(env.dir());
+
+    const QString error = errorOf([&] { CreateCatalogue(env.path(relative)); });
+    QVERIFY2(error.startsWith(QStringLiteral("Не удалось создать файл")), qPrintable(error));
+    QCOMPARE(folderListing(env.dir()), listing);
+    QCOMPARE(env.readBytes(QStringLiteral("app")), QByteArray("a file, not a folder"));
+}
+
+QTEST_MAIN(TestCatalogueStore)
+#include "test_catalogue_store.moc"

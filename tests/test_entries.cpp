@@ -1,0 +1,291 @@
+#include "app/AppPath.h"
+#include "app/GlobalMain.h"
+#include "app/Links.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/CategoryListModel.h"
+#include "catalogue/frmMain.h"
+#include "support/TestEnv.h"
+#include "ui/VistaButton.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QPair<QString, QString>>; // (Name, Ref) in storage order
+
+QString catalogue() {
+    return AppPath::file(QStringLiteral("Vantrelic.dat"));
+}
+
+void fill(const QString& table, const Rows& rows) {
+    CatalogueHandle db = OpenCatalogue(catalogue());
+    for (const auto& [name, text] : rows)
+        AppendEntry(db, table, name, text);
+}
+
+Rows rowsOf(const QString& table) {
+    Rows rows;
+    CatalogueHandle db = OpenCatalogue(catalogue());
+    EntryCursor c = ReadCategory(db, table);
+    for (; !c.atEnd(); c.MoveNext())
+        rows << qMakePair(c.Field(QStringLiteral("Name")), c.Field(QStringLiteral("Ref")));
+    return rows;
+}
+
+Rows named(const QStringList& names) {
+    Rows rows;
+    for (const QString& n : names)
+        rows << qMakePair(n, QStringLiteral("Текст ") + n);
+    return rows;
+}
+
+void removeFromStore(const QString& table, const QString& name) {
+    CatalogueHandle db = OpenCatalogue(catalogue());
+    EntryCursor c = FindEntry(db, table, name);
+    DeleteEntry(c);
+}
+
+// The main window over a fresh catalogue, showing "Программы".
+struct Main {
+    explicit Main(const Rows& programs, const Rows& games = {}) {
+        CreateCatalogue(catalogue());
+        fill(QStringLiteral("Programs"), programs);
+        fill(QStringLiteral("Games"), games);
+        w.Form_Load();
+    }
+    void select(const QString& name) {
+        const int row = int(w.listModel->names().indexOf(name));
+        QVERIFY2(row >= 0, qPrintable(name));
+        w.selectRow(row);
+        QCOMPARE(w.selectedName(), name);
+    }
+    frmMain w;
+};
+
+const QString kWelcome = QStringLiteral("Приветствуем в программе Vantrelic");
+
+} // namespace
+
+class TestEntries : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsTheSelectedEntry();
+    void screenshotCommandsFollowTheFolder();
+    void failedLookupKeepsTextAndArmsNothing();
+    void specialEntriesTurnTheCountIntoALink();
+    void deleteAsksFirst();
+    void deleteTheLastEntry();
+    void deleteAndMoveNeedASelection();
+    void moveLandsInTheTargetCategory();
+    void refusedMoveLosesNothing();
+};
+
+void TestEntries::showsTheSelectedEntry() {
+    TestEnv env;
+    Main m({{QStringLiteral("Quake"), QStringLiteral("первая\nвторая строка")},
+            {QStringLiteral("QUAKE"), QStringLiteral("другой текст")},
+            {QStringLiteral("Assassin's Creed"), QStringLiteral("апостроф")}});
+    QCOMPARE(m.w.txtText->toPlainText(), kWelcome);
+
+    m.select(QStringLiteral("Assassin's Creed"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("апостроф"));
+    QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("Assassin's Creed"));
+    // The lookup ignores letter case: either spelling shows the first in storage order.
+    m.select(QStringLiteral("QUAKE"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("первая\nвторая строка"));
+    QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("QUAKE"));
+    QVERIFY(m.w.MainRs.isOpen());
+    QCOMPARE(m.w.MainRs.Field(QStringLiteral("Name")), QStringLiteral("Quake"));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 3"));
+}
+
+void TestEntries::screenshotCommandsFollowTheFolder() {
+    TestEnv env;
+    env.writeBytes(QStringLiteral("ScreenShots/Doom 3_menu.jpg"), QByteArray("jpg"));
+    Main m(named({QStringLiteral("Doom"), QStringLiteral("Doom 3"), QStringLiteral("Quake")}));
+    QVERIFY(!m.w.cmdViewScreen->isEnabled());
+
+    // A file of the longer name counts for the shorter one too.
+    m.select(QStringLiteral("Doom"));
+    QVERIFY(m.w.cmdViewScreen->isEnabled());
+    QVERIFY(m.w.mnuScrShot->isEnabled());
+    m.select(QStringLiteral("Quake"));
+    QVERIFY(!m.w.cmdViewScreen->isEnabled());
+    QVERIFY(!m.w.mnuScrShot->isEnabled());
+    m.select(QStringLiteral("Doom 3"));
+    QVERIFY(m.w.cmdViewScreen->isEnabled());
+}
+
+void TestEntries::failedLookupKeepsTextAndArmsNothing() {
+    TestEnv env;
+    env.writeBytes(QStringLiteral("ScreenShots/Ghost.png"), QByteArray("png"));
+    Main m(named({QStringLiteral("Doom"), QStringLiteral("Ghost")}));
+    m.select(QStringLiteral("Doom"));
+    removeFromStore(QStringLiteral("Programs"), QStringLiteral("Ghost"));
+
+    m.select(QStringLiteral("Ghost"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("Текст Doom"));
+    QVERIFY(m.w.cmdViewScreen->isEnabled());
+    QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("Ghost"));
+
+    // The cursor the previous entry left behind is not used: Doom survives a delete of Ghost.
+    env.dialogs.answers = {Dialogs::Answer::Yes};
+    m.w.mnuDeleteItem_Click();
+    QCOMPARE(env.dialogs.messages.size(), 2);
+    QVERIFY(env.dialogs.messages.at(1).text.startsWith(QStringLiteral("Запись Ghost не найдена!")));
+    QCOMPARE(rowsOf(QStringLiteral("Programs")), named({QStringLiteral("Doom")}));
+    QCOMPARE(m.w.listModel->count(), 2);
+}
+
+void TestEntries::specialEntriesTurnTheCountIntoALink() {
+    TestEnv env;
+    Main m(named({QStringLiteral("Google Earth"), QStringLiteral("Opera"),
+                  QStringLiteral("Windows 7"), QStringLiteral("windows 7 ")}));
+    const QString redirect = Links::ProjectSite + QStringLiteral("/redir/google_earth.php");
+
+    m.select(QStringLiteral("Google Earth"));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Секреты Google Earth"));
+    m.w.lblCount_Click();
+    QCOMPARE(env.launcher.opened, QStringList{redirect});
+
+    // An ordinary entry keeps the caption, but the click now goes nowhere.
+    m.select(QStringLiteral("Opera"));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Секреты Google Earth"));
+    m.w.lblCount_Click();
+    QCOMPARE(env.launcher.opened.size(), 1);
+
+    m.select(QStringLiteral("Windows 7"));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Windows 7 superbar"));
+    m.w.lblCount_Click();
+    QCOMPARE(env.launcher.opened.size(), 1);
+    m.w.LoadDB();
+    m.select(QStringLiteral("windows 7 "));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 4"));
+}
+
+void TestEntries::deleteAsksFirst() {
+    TestEnv env;
+    Main m(named({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    m.select(QStringLiteral("b"));
+
+    env.dialogs.answers = {Dialogs::Answer::No};
+    m.w.mnuDeleteItem_Click();
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    const Dialogs::MessageBox& ask = env.dialogs.messages.at(0);
+    QCOMPARE(ask.text, QStringLiteral("Вы действительно хотите удалить запись b ?"));
+    QCOMPARE(ask.title, QStringLiteral("Vantrelic"));
+    QCOMPARE(ask.icon, Dialogs::Icon::Question);
+    QCOMPARE(ask.buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(rowsOf(QStringLiteral("Programs")).size(), 3);
+    QCOMPARE(m.w.selectedName(), QStringLiteral("b"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("Текст b"));
+
+    // The Delete key asks the same question; Yes removes the entry everywhere.
+    env.dialogs.answers = {Dialogs::Answer::Yes};
+    m.w.List1_KeyDown(46, 0);
+    QCOMPARE(env.dialogs.messages.size(), 2);
+    QCOMPARE(rowsOf(QStringLiteral("Programs")), named({QStringLiteral("a"), QStringLiteral("c")}));
+    QCOMPARE(m.w.listModel->names(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 2"));
+    QVERIFY(m.w.txtText->toPlainText().isEmpty());
+    QCOMPARE(m.w.selectedRow(), -1);
+}
+
+void TestEntries::deleteTheLastEntry() {
+    TestEnv env;
+    Main m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    // With text in the search box, emptying it selects the first remaining entry.
+    m.w.txtSearch->setText(QStringLiteral("qu"));
+    QCOMPARE(m.w.selectedName(), QStringLiteral("Quake"));
+    env.dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Yes};
+    m.w.mnuDeleteItem_Click();
+    QVERIFY(m.w.txtSearch->text().isEmpty());
+    QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
+    QVERIFY(m.w.txtText->toPlainText().isEmpty());
+
+    m.w.mnuDeleteItem_Click();
+    QVERIFY(rowsOf(QStringLiteral("Programs")).isEmpty());
+    QCOMPARE(m.w.listModel->count(), 0);
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 0"));
+}
+
+void TestEntries::deleteAndMoveNeedASelection() {
+    TestEnv env;
+    Main m(named({QStringLiteral("a"), QStringLiteral("b")}));
+    m.select(QStringLiteral("a"));
+    m.w.mnuGames_Click();
+    QCOMPARE(rowsOf(QStringLiteral("Games")), named({QStringLiteral("a")}));
+    QCOMPARE(m.w.selectedRow(), -1);
+
+    // Nothing is selected now and the cursor stands on the moved row in another category:
+    // neither command may act on it.
+    env.dialogs.answers = {Dialogs::Answer::Yes};
+    m.w.List1_KeyDown(46, 0);
+    m.w.mnuDeleteItem_Click();
+    m.w.MoveItem(QStringLiteral("x"), QString(), QStringLiteral("Movie"));
+    QVERIFY(env.dialogs.messages.isEmpty());
+    QCOMPARE(rowsOf(QStringLiteral("Games")), named({QStringLiteral("a")}));
+    QCOMPARE(rowsOf(QStringLiteral("Programs")), named({QStringLiteral("b")}));
+    QVERIFY(rowsOf(QStringLiteral("Movie")).isEmpty());
+}
+
+void TestEntries::moveLandsInTheTargetCategory() {
+    TestEnv env;
+    env.writeBytes(QStringLiteral("ScreenShots/Doom.jpg"), QByteArray("jpg"));
+    env.writeBytes(QStringLiteral("ScreenShots/Doom_2.jpg"), QByteArray("jpg"));
+    Main m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}),
+           named({QStringLiteral("Tetris")}));
+    QVERIFY(!m.w.mnuSoft->isVisible());
+    m.select(QStringLiteral("Doom"));
+    // The text moves as the window shows it, the user's own change included.
+    m.w.txtText->setPlainText(QStringLiteral("правка\nперед переносом"));
+    m.w.mnuGames->trigger();
+
+    QCOMPARE(rowsOf(QStringLiteral("Programs")), named({QStringLiteral("Quake")}));
+    QCOMPARE(rowsOf(QStringLiteral("Games")),
+             (Rows{qMakePair(QStringLiteral("Tetris"), QStringLiteral("Текст Tetris")),
+                   qMakePair(QStringLiteral("Doom"), QStringLiteral("правка\nперед переносом"))}));
+    QCOMPARE(m.w.listModel->names(), QStringList{QStringLiteral("Quake")});
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 1"));
+    QVERIFY(m.w.txtText->toPlainText().isEmpty());
+    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QVERIFY(env.dialogs.messages.isEmpty());
+
+    // The screenshots keep their names and are found in the new category.
+    QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Doom.jpg"))));
+    QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Doom_2.jpg"))));
+    QVERIFY(m.w.selectCategory(QStringLiteral("Игры")));
+    m.select(QStringLiteral("Doom"));
+    QVERIFY(m.w.cmdViewScreen->isEnabled());
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("правка\nперед переносом"));
+}
+
+void TestEntries::refusedMoveLosesNothing() {
+    TestEnv env;
+    Main m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    m.select(QStringLiteral("Doom"));
+    // An entry text the store will not take: the entry must stay where it was.
+    m.w.txtText->clear();
+    m.w.mnuMovie_Click();
+
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    const Dialogs::MessageBox& msg = env.dialogs.messages.at(0);
+    QVERIFY2(msg.text.startsWith(QStringLiteral("Не удалось перенести запись!\n")) &&
+                 msg.text.size() > 30,
+             qPrintable(msg.text));
+    QCOMPARE(msg.title, QStringLiteral("Ошибка"));
+    QCOMPARE(msg.icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(rowsOf(QStringLiteral("Programs")),
+             named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    QVERIFY(rowsOf(QStringLiteral("Movie")).isEmpty());
+    QCOMPARE(m.w.listModel->count(), 2);
+    QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 2"));
+}
+
+QTEST_MAIN(TestEntries)
+#include "test_entries.moc"

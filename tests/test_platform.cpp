@@ -1,0 +1,346 @@
+#include "app/APIandFunc.h"
+#include "app/AppPath.h"
+#include "app/INI.h"
+#include "app/Shell.h"
+#include "support/TestEnv.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <csignal>
+
+namespace {
+
+// Restores the platform's own answer when a test ends.
+struct OpacityOverride {
+    explicit OpacityOverride(bool available) { WindowEffects::setOpacityAvailable(available); }
+    ~OpacityOverride() { WindowEffects::setOpacityAvailable(std::nullopt); }
+};
+
+bool topmost(QWidget& w) {
+    const bool widget = w.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWindow* h = w.windowHandle())
+        return widget && h->flags().testFlag(Qt::WindowStaysOnTopHint);
+    return widget;
+}
+
+bool alive(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+} // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wildcard_data();
+    void wildcard();
+    void fileExists_data();
+    void fileExists();
+    void matchingFiles();
+    void taskkillEndsMatchingProcessesOnly();
+    void shellCommandRunsDetached();
+    void explorerOpensFolderWithFileManager();
+    void openLinkGoesToTheLauncher();
+    void transparency_data();
+    void transparency();
+    void windowSettings_data();
+    void windowSettings();
+    void topmostKeepsWindowShown();
+    void topmostKeepsModalDialogRunning();
+};
+
+void TestPlatform::wildcard_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("prefix") << "Vantrelic*"
+                            << "vantrelic" << true;
+    QTest::newRow("prefix, longer") << "VANTRELIC*"
+                                    << "Vantrelic.dat" << true;
+    QTest::newRow("prefix, other") << "Vantrelic*"
+                                   << "vantreli" << false;
+    QTest::newRow("question mark is one character") << "a?c"
+                                                    << "abc" << true;
+    QTest::newRow("question mark is not none") << "a?c"
+                                               << "ac" << false;
+    QTest::newRow("question mark on cyrillic") << "?от"
+                                               << "кот" << true;
+    QTest::newRow("question mark on astral") << "a?b"
+                                             << "a😀b" << true;
+    QTest::newRow("cyrillic case") << "КОТ*"
+                                   << "кот.jpg" << true;
+    QTest::newRow("yo case") << "Ёж*"
+                             << "ёж_1.gif" << true;
+    QTest::newRow("star in the middle") << "a*b*c"
+                                        << "aXXbYYc" << true;
+    QTest::newRow("star needs the tail") << "a*b"
+                                         << "abc" << false;
+    QTest::newRow("backtracking") << "*ab"
+                                  << "aab" << true;
+    QTest::newRow("stars only") << "***"
+                                << "x" << true;
+    QTest::newRow("brackets ordinary") << "[a]*"
+                                       << "[a]b.jpg" << true;
+    QTest::newRow("brackets no class") << "[a]*"
+                                       << "ab.jpg" << false;
+    QTest::newRow("point ordinary") << "a.c"
+                                    << "abc" << false;
+    QTest::newRow("regex characters") << "a+b(1)^$"
+                                      << "A+B(1)^$" << true;
+    QTest::newRow("backslash ordinary") << "a\\*"
+                                        << "a\\b" << true;
+    QTest::newRow("exact") << "Vantrelic.dat"
+                           << "Vantrelic.dat" << true;
+    QTest::newRow("exact is whole") << "Vantrelic.dat"
+                                    << "Vantrelic.dat2" << false;
+    QTest::newRow("empty name") << "*"
+                                << "" << true;
+    QTest::newRow("empty pattern") << ""
+                                   << "a" << false;
+}
+
+void TestPlatform::wildcard() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+    QCOMPARE(WildcardMatch(pattern, name), expected);
+}
+
+void TestPlatform::fileExists_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("exact") << "ScreenShots/Кот.jpg" << true;
+    QTest::newRow("file name, other case") << "ScreenShots/КОТ.JPG" << true;
+    QTest::newRow("entry prefix") << "ScreenShots/кот*" << true;
+    QTest::newRow("brackets ordinary") << "ScreenShots/[x]*" << true;
+    QTest::newRow("brackets not a class") << "ScreenShots/x*" << false;
+    QTest::newRow("folder not a file") << "ScreenShots/Папка*" << false;
+    QTest::newRow("folder by exact name") << "ScreenShots/Папка.jpg" << false;
+    QTest::newRow("hidden file") << "ScreenShots/.скрытый*" << false;
+    QTest::newRow("hidden file, exact") << "ScreenShots/.скрытый.jpg" << false;
+    QTest::newRow("link to a file") << "ScreenShots/ссылка*" << true;
+    QTest::newRow("missing folder") << "Нет/кот*" << false;
+    QTest::newRow("folder itself") << "ScreenShots/" << false;
+    QTest::newRow("question mark") << "ScreenShots/Ко?.jpg" << true;
+}
+
+void TestPlatform::fileExists() {
+    QFETCH(QString, pattern);
+    QFETCH(bool, expected);
+    TestEnv env;
+    env.writeBytes("ScreenShots/Кот.jpg", "jpg");
+    env.writeBytes("ScreenShots/[x]y.gif", "gif");
+    env.writeBytes("ScreenShots/.скрытый.jpg", "hidden");
+    QVERIFY(QDir(env.dir()).mkpath("ScreenShots/Папка.jpg"));
+    QVERIFY(QFile::link(env.path("ScreenShots/Кот.jpg"), env.path("ScreenShots/ссылка.jpg")));
+    QCOMPARE(FileExists(AppPath::file(pattern)), expected);
+}
+
+void TestPlatform::matchingFiles() {
+    TestEnv env;
+    for (const char* name :
+         {"кот_b.jpg", "Кот.gif", "КОТ_a.jpg", "котёл.jpg", "собака.jpg", ".кот.jpg"})
+        env.writeBytes(QStringLiteral("ScreenShots/") + QString::fromUtf8(name), "x");
+    QVERIFY(QDir(env.dir()).mkpath(QStringLiteral("ScreenShots/Кот_папка")));
+    QCOMPARE(MatchingFiles(env.path("ScreenShots"), QStringLiteral("кот*")),
+             (QStringList{"Кот.gif", "КОТ_a.jpg", "кот_b.jpg", "котёл.jpg"}));
+    QCOMPARE(MatchingFiles(env.path("ScreenShots"), QStringLiteral("кот_*.JPG")),
+             (QStringList{"КОТ_a.jpg", "кот_b.jpg"}));
+    QCOMPARE(MatchingFiles(env.path("Нет"), QStringLiteral("*")), QStringList());
+}
+
+void TestPlatform::taskkillEndsMatchingProcessesOnly() {
+    TestEnv env;
+    const QString victimPath = env.path("vtkilltest_sleeper");
+    const QString bystanderPath = env.path("vtother_sleeper");
+    QVERIFY(QFile::copy("/bin/sleep", victimPath));
+    QVERIFY(QFile::copy("/bin/sleep", bystanderPath));
+
+    QProcess victim, victim2, bystander;
+    victim.start(victimPath, {"60"});
+    victim2.start(victimPath, {"61"});
+    bystander.start(bystanderPath, {"60"});
+    QVERIFY(victim.waitForStarted() && victim2.waitForStarted() && bystander.waitForStarted());
+
+    Shell::SystemLauncher system;
+    QVERIFY(system.run("TASKKILL /f /im VTKILLTEST*", Shell::MinimizedFocus));
+    QVERIFY(victim.waitForFinished(10000));
+    QVERIFY(victim2.waitForFinished(10000));
+    QCOMPARE(victim.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(victim2.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(bystander.state(), QProcess::Running);
+    QVERIFY(alive(bystander.processId()));
+
+    // Direct call: the count of processes signalled; nothing matches any more.
+    QCOMPARE(Shell::killProcesses("vtkilltest_sleep?r"), 0);
+    QCOMPARE(Shell::killProcesses("VTOTHER_*"), 1);
+    QVERIFY(bystander.waitForFinished(10000));
+
+    // Not a command it can carry out.
+    QVERIFY(!system.run("taskkill /F", Shell::MinimizedFocus));
+}
+
+void TestPlatform::shellCommandRunsDetached() {
+    TestEnv env;
+    Shell::SystemLauncher system;
+    const QString marker = env.path("ran it.txt");
+    QVERIFY(system.run("sleep 0.2; echo done > '" + marker + "'", Shell::Hide));
+    QVERIFY(!QFile::exists(marker)); // returned at once, without waiting
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, 10000);
+    QVERIFY(!system.run("   ", Shell::Hide));
+}
+
+void TestPlatform::explorerOpensFolderWithFileManager() {
+    TestEnv env;
+    // A stand-in file manager on PATH records what it was asked to open.
+    const QString bin = env.path("bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QString record = env.path("opened.txt");
+    env.writeBytes("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\n");
+    QFile::setPermissions(env.path("bin/xdg-open"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+
+    Shell::SystemLauncher system;
+    const QString folder = env.path("Папка с пробелами");
+    const bool started = system.run("Explorer " + folder, Shell::NormalFocus);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
+    const QString opened = QString::fromUtf8(env.readBytes("opened.txt"));
+
+    // Without a file manager on PATH nothing can be started, and the caller hears of it.
+    qputenv("PATH", env.path("nothing-here").toUtf8());
+    const bool startedWithout = system.run("explorer " + folder, Shell::NormalFocus);
+    qputenv("PATH", oldPath);
+
+    QVERIFY(started);
+    QCOMPARE(opened, folder);
+    QVERIFY(!startedWithout);
+}
+
+void TestPlatform::openLinkGoesToTheLauncher() {
+    TestEnv env;
+    QCOMPARE(&Shell::launcher(), static_cast<Shell::Launcher*>(&env.launcher));
+    QWidget owner;
+    OpenLink("mailto:someone@example.org", 2, &owner);
+    OpenLink("https://example.org/", 2, nullptr);
+    QCOMPARE(env.launcher.opened,
+             (QStringList{"mailto:someone@example.org", "https://example.org/"}));
+    QVERIFY(env.launcher.commands.isEmpty());
+    Shell::setLauncher(nullptr);
+    QVERIFY(dynamic_cast<Shell::SystemLauncher*>(&Shell::launcher()));
+}
+
+void TestPlatform::transparency_data() {
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("opaque") << true << 255 << 1.0;
+    QTest::newRow("over 255") << true << 300 << 1.0;
+    QTest::newRow("middle") << true << 200 << 200 / 255.0;
+    QTest::newRow("lowest") << true << 125 << 125 / 255.0;
+    QTest::newRow("under 125") << true << 50 << 125 / 255.0;
+    QTest::newRow("zero") << true << 0 << 125 / 255.0;
+    QTest::newRow("negative") << true << -32768 << 125 / 255.0;
+    // Without window opacity the call leaves the window as it was.
+    QTest::newRow("unavailable") << false << 200 << 0.8;
+    QTest::newRow("unavailable, low") << false << 0 << 0.8;
+}
+
+void TestPlatform::transparency() {
+    QFETCH(bool, available);
+    QFETCH(int, level);
+    QFETCH(double, expected);
+    TestEnv env;
+    OpacityOverride opacity(available);
+    QWidget w;
+    w.setWindowOpacity(0.8);
+    SetTransparency(&w, level);
+    QCOMPARE(w.windowOpacity(), expected);
+}
+
+void TestPlatform::windowSettings_data() {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("no file") << QString() << 1.0 << false;
+    QTest::newRow("as the options dialog writes") << "[Main]\nTraspLevel=200\nOnTop=1\n"
+                                                  << 200 / 255.0 << true;
+    QTest::newRow("flag words") << "[Main]\nOnTop=tRuE\n" << 1.0 << true;
+    QTest::newRow("switched off") << "[Main]\nTraspLevel=125\nOnTop=0\n" << 125 / 255.0 << false;
+    QTest::newRow("level over the top") << "[Main]\nTraspLevel=300\n" << 1.0 << false;
+    QTest::newRow("level too low") << "[Main]\nTraspLevel=50\n" << 125 / 255.0 << false;
+    QTest::newRow("level beyond 16 bits") << "[Main]\nTraspLevel=99999\n" << 1.0 << false;
+    QTest::newRow("level not a number") << "[Main]\nTraspLevel=abc\n" << 125 / 255.0 << false;
+    QTest::newRow("flag not a flag") << "[Main]\nOnTop=yes\n" << 1.0 << false;
+}
+
+void TestPlatform::windowSettings() {
+    QFETCH(QString, options);
+    QFETCH(double, opacity);
+    QFETCH(bool, onTop);
+    TestEnv env;
+    OpacityOverride available(true);
+    if (!options.isNull())
+        env.writeAnsi("Options.ini", options);
+    if (opacity < 1.0) // the headless platform says so, and keeps the value all the same
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support setting window opacity");
+    QWidget w;
+    w.show();
+    ApplyWindowSettings(&w);
+    QCOMPARE(w.windowOpacity(), opacity);
+    QCOMPARE(topmost(w), onTop);
+    QVERIFY(w.isVisible());
+}
+
+void TestPlatform::topmostKeepsWindowShown() {
+    TestEnv env;
+    QWidget hidden;
+    SetTopmost(&hidden);
+    QVERIFY(topmost(hidden));
+    QVERIFY(!hidden.isVisible());
+    hidden.show();
+    QVERIFY(topmost(hidden));
+
+    QWidget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    SetTopmost(&w);
+    QVERIFY(topmost(w));
+    QVERIFY(w.isVisible());
+    SetNotTopmost(&w);
+    QVERIFY(!topmost(w));
+    QVERIFY(w.isVisible());
+}
+
+// The options dialog switches always-on-top for itself while it runs modally.
+void TestPlatform::topmostKeepsModalDialogRunning() {
+    TestEnv env;
+    QDialog dialog;
+    bool visibleAfter = false;
+    bool topAfter = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        SetTopmost(&dialog);
+        SetNotTopmost(&dialog);
+        SetTopmost(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            visibleAfter = dialog.isVisible();
+            topAfter = topmost(dialog);
+            dialog.accept();
+        });
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(visibleAfter);
+    QVERIFY(topAfter);
+}
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
