@@ -211,6 +211,9 @@ void TestIni::write_data() {
     QTest::newRow("append at the end without line end")
         << QByteArray("[Main]\r\na=1") << "OnTop"
         << "1" << QByteArray("[Main]\r\na=1\r\nOnTop=1\r\n");
+    QTest::newRow("append after a last line ending in a bare CR")
+        << QByteArray("[Main]\r\na=1\r") << "OnTop"
+        << "1" << QByteArray("[Main]\r\na=1\r\r\nOnTop=1\r\n");
     QTest::newRow("missing section appended")
         << QByteArray("[Other]\r\nOnTop=0") << "OnTop"
         << "1" << QByteArray("[Other]\r\nOnTop=0\r\n[Main]\r\nOnTop=1\r\n");

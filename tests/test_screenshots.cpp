@@ -587,7 +587,9 @@ void TestScreenshots::managerShowsSelectedFile() {
     QCOMPARE(viewersOpened(), 3);
 
     const QRect second = manager->File1->visualItemRect(manager->File1->item(1));
+    qDebug() << second << manager->File1->viewport()->size() << manager->File1->isVisible() << manager->File1->indexAt(second.center());
     QTest::mouseDClick(manager->File1->viewport(), Qt::LeftButton, {}, second.center());
+    qDebug() << manager->ListIndex();
     QCOMPARE(viewersOpened(), 4);
     QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom.bmp")));
 }

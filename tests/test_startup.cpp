@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -373,14 +374,18 @@ void TestStartup::threeModifiersOpenTheFolder() {
     TestEnv env;
     makeCatalogue(env);
     std::unique_ptr<frmMain> w(showMain());
+    // One key press with the modifiers held, as the keyboard delivers it.
+    auto press = [](QWidget* target, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_K, mods, QStringLiteral("k"));
+        QApplication::sendEvent(target, &e);
+    };
 
-    QTest::keyClick(w->txtSearch, Qt::Key_K, Qt::ShiftModifier | Qt::ControlModifier);
-    QTest::keyClick(w->List1, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    press(w->txtSearch, Qt::ShiftModifier | Qt::ControlModifier);
+    press(w->List1, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(env.dialogs.messages.isEmpty());
     QVERIFY(env.launcher.commands.isEmpty());
 
-    QTest::keyClick(w->List1, Qt::Key_K,
-                    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    press(w->List1, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(env.dialogs.messages.size(), 1);
     QCOMPARE(env.dialogs.messages.first().text, QStringLiteral("Это не пасхальное яйцо!!"));
     QCOMPARE(env.dialogs.messages.first().icon, Dialogs::Icon::Information);

@@ -46,8 +46,7 @@ QStringList cells(const QString& strip, std::initializer_list<int> numbers) {
 
 QImage skinCell(const QString& strip, int cell) {
     return QImage(QStringLiteral(":/skins/%1.png").arg(strip))
-        .copy(cell * VistaButton::kCellWidth, 0, VistaButton::kCellWidth,
-              VistaButton::kCellHeight)
+        .copy(cell * VistaButton::kCellWidth, 0, VistaButton::kCellWidth, VistaButton::kCellHeight)
         .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -176,9 +175,9 @@ private slots:
         QCOMPARE(face(h.button), QStringLiteral("pc 1"));
 
         QTest::mouseRelease(h.button, Qt::LeftButton, {}, QPoint(41, 13));
-        QCOMPARE(seen, QStringList({QStringLiteral("down 1 1 40,12 on moves 4"),
-                                    QStringLiteral("up 1 on pc 1"),
-                                    QStringLiteral("click on pc 1")}));
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("down 1 1 40,12 on moves 4"),
+                              QStringLiteral("up 1 on pc 1"), QStringLiteral("click on pc 1")}));
         QVERIFY(h.moveIn()->isActive());
         QCOMPARE(ticks(h.button, 5), cells("downs", {0, 1, 2, 3, 4}));
         QVERIFY(!h.moveIn()->isActive());
@@ -397,7 +396,8 @@ private slots:
         QTest::newRow("81x25 top-right") << usual << 1 << QRect(78, 0, 3, 3) << QRect(15, 0, 3, 3);
         QTest::newRow("81x25 bottom-right")
             << usual << 2 << QRect(78, 22, 3, 3) << QRect(15, 18, 3, 3);
-        QTest::newRow("81x25 bottom-left") << usual << 3 << QRect(0, 22, 3, 3) << QRect(0, 18, 3, 3);
+        QTest::newRow("81x25 bottom-left")
+            << usual << 3 << QRect(0, 22, 3, 3) << QRect(0, 18, 3, 3);
         QTest::newRow("81x25 top edge") << usual << 4 << QRect(3, 0, 75, 3) << QRect(3, 0, 12, 3);
         QTest::newRow("81x25 right edge")
             << usual << 5 << QRect(78, 3, 3, 19) << QRect(15, 3, 3, 15);
@@ -411,10 +411,10 @@ private slots:
             << QSize(129, 25) << 2 << QRect(126, 22, 3, 3) << QRect(15, 18, 3, 3);
         QTest::newRow("18x21 centre is the cell's")
             << QSize(18, 21) << 8 << QRect(3, 3, 12, 15) << QRect(3, 3, 12, 15);
-        QTest::newRow("6x6 bottom-right") << QSize(6, 6) << 2 << QRect(3, 3, 3, 3)
-                                          << QRect(15, 18, 3, 3);
-        QTest::newRow("6x6 centre empty") << QSize(6, 6) << 8 << QRect(3, 3, 0, 0)
-                                          << QRect(3, 3, 12, 15);
+        QTest::newRow("6x6 bottom-right")
+            << QSize(6, 6) << 2 << QRect(3, 3, 3, 3) << QRect(15, 18, 3, 3);
+        QTest::newRow("6x6 centre empty")
+            << QSize(6, 6) << 8 << QRect(3, 3, 0, 0) << QRect(3, 3, 12, 15);
         QTest::newRow("6x6 right edge empty")
             << QSize(6, 6) << 5 << QRect(3, 3, 3, 0) << QRect(15, 3, 3, 15);
     }
@@ -501,37 +501,6 @@ private slots:
         // The default face's inner line is cyan; the pressed face darkens towards its sides.
         QCOMPARE(skinCell("pc", 4).pixel(9, 1) & 0xFFFFFF, 0x04CCFEu);
         QCOMPARE(skinCell("pc", 1).pixel(1, 15) & 0xFFFFFF, 0x2B91C5u);
-    }
-    void zzShot() {
-        TestEnv env;
-        QWidget w;
-        w.resize(560, 60);
-        w.setStyleSheet("background:#F0F0F0");
-        const char* caps[] = {"Обычная", "Наведена", "Нажата", "Отключена", "По умолчанию"};
-        ProbeButton* bs[5];
-        for (int i = 0; i < 5; ++i) {
-            bs[i] = new ProbeButton(&w);
-            bs[i]->setGeometry(10 + i * 108, 18, 100, 25);
-            bs[i]->setCaption(QString::fromUtf8(caps[i]));
-            bs[i]->cursor = QPoint(5, 5);
-        }
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::mouseMove(bs[1], QPoint(3, 3));
-        ticks(bs[1], 5);
-        QTest::mousePress(bs[2], Qt::LeftButton, {}, QPoint(50, 12));
-        bs[3]->setEnabled(false);
-        bs[4]->setState(1);
-        QImage img = w.grab().toImage();
-        img.save("/tmp/c_vista_buttons.png");
-        img.scaled(img.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation).save("/tmp/c_vista_buttons_x3.png");
-        QImage strips(90, 63, QImage::Format_RGB32);
-        QPainter p(&strips);
-        p.drawImage(0, 0, QImage(":/skins/pc.png"));
-        p.drawImage(0, 21, QImage(":/skins/moves.png"));
-        p.drawImage(0, 42, QImage(":/skins/downs.png"));
-        p.end();
-        strips.scaled(strips.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation).save("/tmp/c_strips_x8.png");
     }
 };
 

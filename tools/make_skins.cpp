@@ -45,8 +45,8 @@ const std::array<QColor, 4> kWhite = {QColor(Qt::white), QColor(Qt::white), QCol
                                       QColor(Qt::white)};
 
 Face plainFace(QColor outline, QColor upper, QColor lower, const std::array<QColor, 4>& corners) {
-    return Face{outline, outline, outline, mix(upper, Qt::white, 0.6), upper, lower, lower,
-                corners};
+    return Face{outline, outline, outline, mix(upper, Qt::white, 0.6),
+                upper,   lower,   lower,   corners};
 }
 
 Face normalFace() {
@@ -55,8 +55,8 @@ Face normalFace() {
 }
 
 Face pressedFace() {
-    Face f = plainFace(QColor(0x21, 0x49, 0x68), QColor(0xC1, 0xE3, 0xF6),
-                       QColor(0x97, 0xD1, 0xF0), kBeige);
+    Face f = plainFace(QColor(0x21, 0x49, 0x68), QColor(0xC1, 0xE3, 0xF6), QColor(0x97, 0xD1, 0xF0),
+                       kBeige);
     f.outlineTop = QColor(0x1D, 0x41, 0x5C);
     f.outlineBottom = QColor(0x2C, 0x62, 0x8B);
     f.lowerSide = QColor(0x2B, 0x91, 0xC5);
@@ -76,8 +76,8 @@ Face hotFace() {
 }
 
 Face defaultFace() {
-    Face f = plainFace(QColor(0x8E, 0x8F, 0x8F), QColor(0xF2, 0xF2, 0xF2),
-                       QColor(0xDC, 0xDC, 0xDC), kBeige);
+    Face f = plainFace(QColor(0x8E, 0x8F, 0x8F), QColor(0xF2, 0xF2, 0xF2), QColor(0xDC, 0xDC, 0xDC),
+                       kBeige);
     f.inner = QColor(0x04, 0xCC, 0xFE);
     return f;
 }
@@ -158,7 +158,8 @@ QImage drawStrip(const std::array<Face, kCells>& faces) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/skins");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/skins");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
@@ -168,18 +169,15 @@ int main(int argc, char** argv) {
     const Face pressed = pressedFace();
     const Face hot = hotFace();
 
-    const QImage pc =
-        drawStrip({normal, pressed, disabledFace(), hot, defaultFace()});
-    const QImage moves = drawStrip({withCorners(normal, kWhite),
-                                    between(normal, hot, 0.25, QColor(0x7A, 0x8B, 0x97)),
-                                    between(normal, hot, 0.50, QColor(0x63, 0x87, 0xA1)),
-                                    between(normal, hot, 0.75, QColor(0x46, 0x81, 0xAD)),
-                                    withCorners(hot, kWhite)});
-    const QImage downs = drawStrip({withCorners(pressed, kWhite),
-                                    between(pressed, hot, 0.25, QColor(0x27, 0x56, 0x79)),
-                                    between(pressed, hot, 0.50, QColor(0x2F, 0x65, 0x8E)),
-                                    between(pressed, hot, 0.75, QColor(0x39, 0x78, 0xA8)),
-                                    withCorners(hot, kWhite)});
+    const QImage pc = drawStrip({normal, pressed, disabledFace(), hot, defaultFace()});
+    const QImage moves = drawStrip(
+        {withCorners(normal, kWhite), between(normal, hot, 0.25, QColor(0x7A, 0x8B, 0x97)),
+         between(normal, hot, 0.50, QColor(0x63, 0x87, 0xA1)),
+         between(normal, hot, 0.75, QColor(0x46, 0x81, 0xAD)), withCorners(hot, kWhite)});
+    const QImage downs = drawStrip(
+        {withCorners(pressed, kWhite), between(pressed, hot, 0.25, QColor(0x27, 0x56, 0x79)),
+         between(pressed, hot, 0.50, QColor(0x2F, 0x65, 0x8E)),
+         between(pressed, hot, 0.75, QColor(0x39, 0x78, 0xA8)), withCorners(hot, kWhite)});
 
     const struct {
         const char* name;

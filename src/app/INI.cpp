@@ -357,7 +357,7 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
     }
 
     if (!done && sectionFound) {
-        const bool ended = lastFilled.next > lastFilled.contentEnd;
+        const bool ended = lastFilled.next > 0 && data[lastFilled.next - 1] == '\n';
         result = data.left(lastFilled.next) + (ended ? QByteArray() : QByteArray("\r\n")) +
                  newLine + "\r\n" + data.mid(lastFilled.next);
     } else if (!done) {

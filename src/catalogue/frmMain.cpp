@@ -587,7 +587,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     m_lastKeyTarget = watched;
 
     auto* ke = static_cast<QKeyEvent*>(event);
-    qDebug() << "KEY" << watched << ke->key() << ke->modifiers() << (void*)event;
     const int keyCode = vbKeyCode(ke->key());
     const int shift = vbShiftMask(ke->modifiers());
     Form_KeyDown(keyCode, shift);

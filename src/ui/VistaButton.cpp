@@ -190,15 +190,15 @@ void VistaButton::RefreshFace() {
 
 QList<VistaButton::Piece> VistaButton::nineSlice(int w, int h) {
     return {
-        {QRect(0, 0, 3, 3), QRect(0, 0, 3, 3)},              // top-left corner
-        {QRect(w - 3, 0, 3, 3), QRect(15, 0, 3, 3)},         // top-right corner
-        {QRect(w - 3, h - 3, 3, 3), QRect(15, 18, 3, 3)},    // bottom-right corner
-        {QRect(0, h - 3, 3, 3), QRect(0, 18, 3, 3)},         // bottom-left corner
-        {QRect(3, 0, w - 6, 3), QRect(3, 0, 12, 3)},         // top edge
-        {QRect(w - 3, 3, 3, h - 6), QRect(15, 3, 3, 15)},    // right edge
-        {QRect(0, 3, 3, h - 6), QRect(0, 3, 3, 15)},         // left edge
-        {QRect(3, h - 3, w - 6, 3), QRect(3, 18, 12, 3)},    // bottom edge
-        {QRect(3, 3, w - 6, h - 6), QRect(3, 3, 12, 15)},    // centre
+        {QRect(0, 0, 3, 3), QRect(0, 0, 3, 3)},           // top-left corner
+        {QRect(w - 3, 0, 3, 3), QRect(15, 0, 3, 3)},      // top-right corner
+        {QRect(w - 3, h - 3, 3, 3), QRect(15, 18, 3, 3)}, // bottom-right corner
+        {QRect(0, h - 3, 3, 3), QRect(0, 18, 3, 3)},      // bottom-left corner
+        {QRect(3, 0, w - 6, 3), QRect(3, 0, 12, 3)},      // top edge
+        {QRect(w - 3, 3, 3, h - 6), QRect(15, 3, 3, 15)}, // right edge
+        {QRect(0, 3, 3, h - 6), QRect(0, 3, 3, 15)},      // left edge
+        {QRect(3, h - 3, w - 6, 3), QRect(3, 18, 12, 3)}, // bottom edge
+        {QRect(3, 3, w - 6, h - 6), QRect(3, 3, 12, 15)}, // centre
     };
 }
 

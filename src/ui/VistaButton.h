@@ -113,6 +113,6 @@ private:
     short faceIndex = 0;
     int m_state = 0;
 
-    bool m_captionSet = false;     // until then the caption follows the object name
+    bool m_captionSet = false;      // until then the caption follows the object name
     QWidget* m_pressedOn = nullptr; // where a left press began, for Click
 };
