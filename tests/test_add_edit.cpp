@@ -75,7 +75,7 @@ private slots:
 void TestAddEdit::addAppendsToTheEndInOrder() {
     TestEnv env;
     Main m({QStringLiteral("b"), QStringLiteral("a")});
-    m.w.cmdAddItem_Click();
+    emit m.w.cmdAddItem->Click();
     QPointer<frmAddNewField> add = m.lastModal<frmAddNewField>(env);
     QVERIFY(add);
     QCOMPARE(add->parentWidget(), &m.w);
@@ -191,7 +191,7 @@ void TestAddEdit::editSavesAndReloads() {
     QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
     // The edit starts from the text as the main window shows it, typed changes included.
     m.w.txtText->setPlainText(QStringLiteral("исправлено в окне"));
-    m.w.mnuEditItem_Click();
+    m.w.mnuEditItem->trigger();
     QPointer<frmEditItem> edit = m.lastModal<frmEditItem>(env);
     QVERIFY(edit);
     QCOMPARE(edit->parentWidget(), &m.w);

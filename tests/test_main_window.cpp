@@ -4,8 +4,8 @@
 #include "app/GlobalMain.h"
 #include "app/Links.h"
 #include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
 #include "catalogue/Categories.h"
+#include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
 #include "support/TestEnv.h"
 #include "ui/VistaButton.h"
@@ -29,8 +29,7 @@ namespace {
 const QString kWelcome = QStringLiteral("Приветствуем в программе Vantrelic");
 
 // A catalogue holding the given entries, in this storage order.
-void makeCatalogue(const TestEnv& env,
-                   const QList<std::pair<QString, QStringList>>& tables = {}) {
+void makeCatalogue(const TestEnv& env, const QList<std::pair<QString, QStringList>>& tables = {}) {
     const QString path = env.path(QStringLiteral("Vantrelic.dat"));
     CreateCatalogue(path);
     CatalogueHandle db = OpenCatalogue(path);
@@ -102,12 +101,12 @@ void TestMainWindow::layoutAndMenu() {
     QVERIFY(!w.windowIcon().isNull());
 
     const QList<std::pair<QWidget*, QRect>> places{
-        {w.txtSearch, {8, 8, 257, 19}},     {w.List1, {8, 32, 257, 485}},
-        {w.Combo1, {272, 8, 177, 21}},      {w.txtText, {272, 32, 441, 485}},
-        {w.Picture1, {328, 80, 322, 94}},   {w.Label2, {456, 11, 89, 17}},
-        {w.Label1, {552, 8, 161, 17}},      {w.lblCount, {576, 527, 137, 17}},
-        {w.cmdAddItem, {8, 520, 113, 25}},  {w.cmdViewScreen, {128, 520, 129, 25}},
-        {w.cmdConfig, {264, 520, 97, 25}},  {w.cmdUpdate, {368, 520, 97, 25}},
+        {w.txtSearch, {8, 8, 257, 19}},    {w.List1, {8, 32, 257, 485}},
+        {w.Combo1, {272, 8, 177, 21}},     {w.txtText, {272, 32, 441, 485}},
+        {w.Picture1, {328, 80, 322, 94}},  {w.Label2, {456, 11, 89, 17}},
+        {w.Label1, {552, 8, 161, 17}},     {w.lblCount, {576, 527, 137, 17}},
+        {w.cmdAddItem, {8, 520, 113, 25}}, {w.cmdViewScreen, {128, 520, 129, 25}},
+        {w.cmdConfig, {264, 520, 97, 25}}, {w.cmdUpdate, {368, 520, 97, 25}},
         {w.cmdAbout, {472, 520, 97, 25}},
     };
     for (const auto& [widget, rect] : places) {
@@ -335,8 +334,8 @@ void TestMainWindow::moveItemsPassTheirTable() {
 
 void TestMainWindow::windows7Label() {
     TestEnv env;
-    makeCatalogue(env, {{"OS", {"Windows XP", "windows 7 ultimate", "Linux"}},
-                        {"Programs", {"Word"}}});
+    makeCatalogue(env,
+                  {{"OS", {"Windows XP", "windows 7 ultimate", "Linux"}}, {"Programs", {"Word"}}});
     frmMain w;
     w.show();
     QTest::mouseClick(w.Label2, Qt::LeftButton);

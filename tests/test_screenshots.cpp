@@ -127,9 +127,6 @@ frmSelectScreenShot* openManager(const TestEnv& env, const QString& entry) {
 class TestScreenshots : public QObject {
     Q_OBJECT
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override { if (e->type() >= 2 && e->type() <= 5) qDebug() << "ev" << e->type(); return false; }
-
 private slots:
     void init();
     void cleanup();
@@ -590,10 +587,10 @@ void TestScreenshots::managerShowsSelectedFile() {
     QCOMPARE(viewersOpened(), 3);
 
     const QRect second = manager->File1->visualItemRect(manager->File1->item(1));
-    qDebug() << second << manager->File1->viewport()->size() << manager->File1->isVisible() << manager->File1->indexAt(second.center());
-    int dbl = 0; connect(manager->File1, &QAbstractItemView::doubleClicked, this, [&]{ ++dbl; }); manager->File1->viewport()->installEventFilter(this);
-    QTest::mouseDClick(manager->File1->viewport(), Qt::LeftButton, {}, second.center()); qDebug() << "dbl" << dbl;
-    qDebug() << manager->ListIndex();
+    // A real double click: a click, then the second press arrives as the double click.
+    QTest::mouseClick(manager->File1->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(viewersOpened(), 3);
+    QTest::mouseDClick(manager->File1->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(viewersOpened(), 4);
     QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom.bmp")));
 }

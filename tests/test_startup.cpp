@@ -5,9 +5,9 @@
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
 #include "app/Startup.h"
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
-#include "catalogue/CatalogueStore.h"
 #include "catalogue/frmMain.h"
 #include "support/TestEnv.h"
 #include "windows/frmLogo.h"
@@ -271,13 +271,20 @@ void TestStartup::runCounter_data() {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("first start") << QString() << "Программа запущена 1й раз" << "RunCount=2";
-    QTest::newRow("5") << "RunCount=5" << "Программа запущена 5й раз" << "RunCount=6";
-    QTest::newRow("number then text") << "RunCount=12abc" << "Программа запущена 12abcй раз"
+    QTest::newRow("first start") << QString() << "Программа запущена 1й раз"
+                                 << "RunCount=2";
+    QTest::newRow("5") << "RunCount=5"
+                       << "Программа запущена 5й раз"
+                       << "RunCount=6";
+    QTest::newRow("number then text") << "RunCount=12abc"
+                                      << "Программа запущена 12abcй раз"
                                       << "RunCount=13";
-    QTest::newRow("letters") << "RunCount=много" << "Программа запущена многой раз"
+    QTest::newRow("letters") << "RunCount=много"
+                             << "Программа запущена многой раз"
                              << "RunCount=1";
-    QTest::newRow("empty") << "RunCount=" << "Программа запущена й раз" << "RunCount=1";
+    QTest::newRow("empty") << "RunCount="
+                           << "Программа запущена й раз"
+                           << "RunCount=1";
     QTest::newRow("huge") << "RunCount=99999999999999999999999" << QString() << "RunCount=1";
     QTest::newRow("overflowing exponent") << "RunCount=1e999" << QString() << "RunCount=1";
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
@@ -13,8 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <map>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +104,45 @@ int compareNoCase(void*, int lenA, const void* a, int lenB, const void* b) {
     return 0;
 }
 
+// The key under which the name index files a name: every code point folded exactly as
+// compareNoCase folds it, written out in the UTF-8 pattern (stretched to the values above
+// U+10FFFF that stand for broken bytes). Two names compare equal under VT_NOCASE exactly
+// when their keys are equal.
+void foldedKey(const unsigned char* p, std::size_t size, std::string& key) {
+    key.clear();
+    const unsigned char* end = p + size;
+    while (p < end) {
+        if (*p < 0x80) {
+            const unsigned char c = *p++;
+            key.push_back(char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            continue;
+        }
+        const char32_t cp = fold(nextCodePoint(p, end));
+        if (cp < 0x80) {
+            key.push_back(char(cp));
+        } else if (cp < 0x800) {
+            key.push_back(char(0xC0 | (cp >> 6)));
+            key.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            key.push_back(char(0xE0 | (cp >> 12)));
+            key.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            key.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            key.push_back(char(0xF0 | (cp >> 18)));
+            key.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            key.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            key.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+}
+
+std::string foldedKey(const QByteArray& utf8) {
+    std::string key;
+    foldedKey(reinterpret_cast<const unsigned char*>(utf8.constData()), std::size_t(utf8.size()),
+              key);
+    return key;
+}
+
 QString lastError(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
@@ -151,6 +195,9 @@ public:
         }
     }
     sqlite3_int64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    bool isText(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_TEXT; }
+    const unsigned char* textBytes(int col) const { return sqlite3_column_text(m_stmt, col); }
+    std::size_t size(int col) const { return std::size_t(sqlite3_column_bytes(m_stmt, col)); }
     QString text(int col) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
         return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
@@ -165,10 +212,83 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// The rows of one table by name, so that a lookup does not read the whole table: the folded
+// name to the rowids carrying it, ascending. Most names are unique, so the first rowid lives
+// beside the key and only duplicates take a vector.
+class NameIndex {
+public:
+    struct Rowids {
+        sqlite3_int64 first = 0;
+        std::vector<sqlite3_int64> rest;
+    };
+
+    // Rows must come in ascending rowid order (a scan ORDER BY rowid).
+    void addScanned(const std::string& key, sqlite3_int64 rowid) {
+        auto [it, added] = m_names.try_emplace(key);
+        if (added)
+            it->second.first = rowid;
+        else
+            it->second.rest.push_back(rowid);
+    }
+    void add(const std::string& key, sqlite3_int64 rowid) {
+        auto [it, added] = m_names.try_emplace(key);
+        Rowids& r = it->second;
+        if (added) {
+            r.first = rowid;
+        } else if (rowid < r.first) {
+            r.rest.insert(r.rest.begin(), r.first);
+            r.first = rowid;
+        } else {
+            r.rest.insert(std::lower_bound(r.rest.begin(), r.rest.end(), rowid), rowid);
+        }
+    }
+    void remove(const std::string& key, sqlite3_int64 rowid) {
+        auto it = m_names.find(key);
+        if (it == m_names.end())
+            return;
+        Rowids& r = it->second;
+        if (r.first == rowid) {
+            if (r.rest.empty()) {
+                m_names.erase(it);
+                return;
+            }
+            r.first = r.rest.front();
+            r.rest.erase(r.rest.begin());
+            return;
+        }
+        auto pos = std::lower_bound(r.rest.begin(), r.rest.end(), rowid);
+        if (pos != r.rest.end() && *pos == rowid)
+            r.rest.erase(pos);
+    }
+    std::vector<sqlite3_int64> find(const std::string& key) const {
+        auto it = m_names.find(key);
+        if (it == m_names.end())
+            return {};
+        std::vector<sqlite3_int64> rowids;
+        rowids.reserve(1 + it->second.rest.size());
+        rowids.push_back(it->second.first);
+        rowids.insert(rowids.end(), it->second.rest.begin(), it->second.rest.end());
+        return rowids;
+    }
+
+private:
+    std::unordered_map<std::string, Rowids> m_names;
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     QString path;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
+    // The file the connection was opened on, to tell it from one put in its place later.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // The schema as last checked to be a catalogue's.
+    sqlite3_int64 schemaVersion = -1;
+
+    // Name indexes by quoted table name. They hold the table as this connection last saw it
+    // and follow its own writes; dataVersion tells when another connection has committed.
+    std::map<QByteArray, NameIndex> nameIndexes;
+    sqlite3_int64 dataVersion = -1;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -202,6 +322,39 @@ struct Connection {
             sqlite3_free(message);
             throw CatalogueError(text);
         }
+    }
+
+    sqlite3_int64 pragma(const char* sql) {
+        Statement st = prepare(sql);
+        st.step();
+        return st.int64(0);
+    }
+
+    // Forgets every name index when another connection or process has committed since the
+    // indexes were built; run before an index is used or built.
+    void noticeOutsideChanges() {
+        const sqlite3_int64 version = pragma("PRAGMA data_version");
+        if (version != dataVersion) {
+            nameIndexes.clear();
+            dataVersion = version;
+        }
+    }
+
+    NameIndex* nameIndex(const QByteArray& quoted) {
+        auto it = nameIndexes.find(quoted);
+        return it == nameIndexes.end() ? nullptr : &it->second;
+    }
+
+    // The stored name of a row as SQLite compares it, or none when the row is gone or its
+    // Name is not text (such a row is in no index).
+    std::optional<std::string> indexedName(const QByteArray& quoted, sqlite3_int64 rowid) {
+        Statement st = prepare("SELECT Name FROM " + quoted + " WHERE rowid = ?1");
+        st.bind(1, rowid);
+        if (!st.step() || !st.isText(0))
+            return std::nullopt;
+        std::string key;
+        foldedKey(st.textBytes(0), st.size(0), key);
+        return key;
     }
 };
 

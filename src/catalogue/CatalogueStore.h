@@ -23,18 +23,24 @@ struct Connection;
 struct CursorData;
 } // namespace catalogue_detail
 
-// An open catalogue. Copies share the connection; the file stays open while a handle or a
-// cursor made from it exists.
+// An open catalogue. All handles on one file share one connection, so opening another is
+// cheap; the file stays open while a handle or a cursor made from it exists. Used from the
+// user-interface thread only.
 class CatalogueHandle {
 public:
     CatalogueHandle() = default;
     bool isOpen() const { return bool(m_conn); }
-    void release() { m_conn.reset(); }
-    QString path() const;
+    void release() {
+        m_conn.reset();
+        m_path.clear();
+    }
+    // The path the handle was opened with.
+    QString path() const { return m_path; }
 
 private:
     friend struct CatalogueAccess;
     std::shared_ptr<catalogue_detail::Connection> m_conn;
+    QString m_path;
 };
 
 // A position over rows of one table: is-at-end, move first/next/last, read a column of
@@ -62,8 +68,9 @@ private:
 
 // Creates a new catalogue with the nine tables; never replaces an existing file.
 void CreateCatalogue(const QString& path);
-// Opens an existing catalogue read-write. A file that is not a catalogue, or lacks one of
-// the nine tables, is reported and left untouched.
+// Opens an existing catalogue read-write, on the connection already open on that file if
+// there is one. A file that is not a catalogue, or lacks one of the nine tables, is reported
+// and left untouched.
 CatalogueHandle OpenCatalogue(const QString& path);
 // All rows of a table in storage order, read-only, standing on the first row if any.
 EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table);

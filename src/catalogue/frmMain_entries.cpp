@@ -147,7 +147,7 @@ bool locateSelected(frmMain* w, const QString& name, const QString& failure) {
 void dropSelectedFromList(frmMain* w, int row) {
     // Unselected first: the list view would otherwise select the next name by itself and
     // show it, and a second Delete would aim at an entry the user never chose.
-    //w->selectRow(-1);
+    w->selectRow(-1);
     w->listModel->removeAt(row);
     w->txtSearch->setText(QString());
     w->lblCount->setText(QStringLiteral("Количество записей: ") +

@@ -222,6 +222,13 @@ void frmScreen::keyPressEvent(QKeyEvent* event) {
     Form_KeyDown(code, shiftMask(event->modifiers()));
 }
 
+void frmScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every key is the window's own: it takes the focus as it appears.
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool frmScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

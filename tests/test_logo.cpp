@@ -1,0 +1,134 @@
+// The splash screen: growth to the logo's size, the pause, the hand-over to the main window
+// and the click that skips the wait.
+
+#include "app/Startup.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/frmMain.h"
+#include "support/TestEnv.h"
+#include "windows/frmLogo.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QList<frmMain*> mainWindows() {
+    QList<frmMain*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<frmMain*>(w))
+            found << m;
+    return found;
+}
+
+void closeWindows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmMain*>(w) || qobject_cast<frmLogo*>(w))
+            windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct WindowsCleanup {
+    ~WindowsCleanup() { closeWindows(); }
+};
+
+frmLogo* showLogo() {
+    auto* logo = new frmLogo;
+    logo->setAttribute(Qt::WA_DeleteOnClose);
+    logo->show();
+    return logo;
+}
+
+bool centred(const QWidget* w) {
+    const QRect screen = w->screen()->geometry();
+    return w->x() == screen.width() / 2 - w->width() / 2 &&
+           w->y() == screen.height() / 2 - w->height() / 2;
+}
+
+} // namespace
+
+class TestLogo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void growsToTheLogoAndHandsOver();
+    void clickSkipsTheWait();
+    void runsOnItsOwnTimers();
+};
+
+void TestLogo::growsToTheLogoAndHandsOver() {
+    TestEnv env;
+    WindowsCleanup cleanup;
+    CreateCatalogue(env.path(QStringLiteral("Vantrelic.dat")));
+    QPointer<frmLogo> logo = showLogo();
+    logo->Timer1->stop(); // stepped by hand below
+    QVERIFY(logo->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(logo->widthTwips(), 0);
+    QCOMPARE(logo->heightTwips(), 0);
+    QCOMPARE(logo->Timer1->interval(), 10);
+    QCOMPARE(logo->Timer2->interval(), 100);
+    QCOMPARE(logo->Image1->pixmap().size(), QSize(400, 200));
+
+    for (int tick = 1; tick <= 19; ++tick)
+        logo->Timer1_Timer();
+    QCOMPARE(logo->heightTwips(), 2850);
+    logo->Timer1_Timer(); // 20: the height is there
+    QCOMPARE(logo->heightTwips(), 3000);
+    QCOMPARE(logo->widthTwips(), 5000);
+    QVERIFY(!logo->Timer2->isActive());
+    QVERIFY(centred(logo));
+    for (int tick = 21; tick <= 24; ++tick)
+        logo->Timer1_Timer();
+    QCOMPARE(logo->size(), QSize(400, 200));
+    QVERIFY(centred(logo));
+    QVERIFY(logo->Timer2->isActive());
+    // Further ticks only re-centre; they neither grow the window nor restart the pause.
+    logo->Timer1_Timer();
+    QCOMPARE(logo->size(), QSize(400, 200));
+    QVERIFY(mainWindows().isEmpty());
+
+    logo->Timer2_Timer();
+    QVERIFY(!logo->isVisible());
+    QCOMPARE(mainWindows().size(), 1);
+    QVERIFY(mainWindows().first()->isVisible());
+    QCOMPARE(env.exitRequests, 0);
+}
+
+void TestLogo::clickSkipsTheWait() {
+    TestEnv env;
+    WindowsCleanup cleanup;
+    CreateCatalogue(env.path(QStringLiteral("Vantrelic.dat")));
+    QPointer<frmLogo> logo = showLogo();
+    logo->Timer1->stop();
+    for (int tick = 0; tick < 5; ++tick)
+        logo->Timer1_Timer();
+    QTest::mouseClick(logo->Image1, Qt::LeftButton);
+    QCOMPARE(mainWindows().size(), 1);
+    QVERIFY(!logo->Timer1->isActive());
+    QVERIFY(!logo->Timer2->isActive());
+    // A late tick of the pause opens nothing more.
+    if (logo)
+        logo->Timer2_Timer();
+    QCOMPARE(mainWindows().size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!logo);
+}
+
+void TestLogo::runsOnItsOwnTimers() {
+    TestEnv env;
+    WindowsCleanup cleanup;
+    CreateCatalogue(env.path(QStringLiteral("Vantrelic.dat")));
+    GlobalMain::Main();
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, 10000);
+    QTRY_VERIFY(mainWindows().first()->isVisible());
+    QCOMPARE(mainWindows().first()->windowTitle(), QStringLiteral("Vantrelic 4.8"));
+}
+
+QTEST_MAIN(TestLogo)
+#include "test_logo.moc"
