@@ -14,40 +14,45 @@ namespace {
 constexpr int kMaxName = 50;
 
 const QStringList kLatinWords = {
-    "Half-Life",  "Doom",      "Quake",    "Windows",    "Office",    "Excel",      "Word",
-    "Photoshop",  "Firefox",   "Opera",    "Winamp",     "Total",     "Commander",  "Need",
-    "for",        "Speed",     "Grand",    "Theft",      "Auto",      "Counter-Strike",
-    "Tetris",     "Minesweeper", "Solitaire", "Calculator", "Paint",   "Notepad",    "Media",
-    "Player",     "Studio",    "Pro",      "Ultimate",   "Deluxe",    "Edition",    "Gold",
-    "Classic",    "Online",    "Racing",   "Manager",    "Explorer",  "Defender",   "Empire",
-    "Legends",    "Warcraft",  "Heroes",   "Magic",      "Pinball",   "Space",      "Cadet",
-    "Flight",     "Simulator", "Commando", "Street",     "Fighter",   "Mortal",     "Kombat",
-    "Prince",     "of",        "Persia",   "Sim",        "City",      "Unreal",     "Tournament",
-    "Diablo",     "StarCraft", "Fallout",  "Outlook",    "Access",    "PowerPoint", "Visual",
-    "Basic",      "Nokia",     "Siemens",  "Motorola",   "Samsung",   "Galaxy",     "Matrix",
-    "Reloaded",   "Avatar",    "Shrek",    "Toy",        "Story",     "Google",     "Earth",
-    "Maps",       "YouTube",   "Skype",    "ICQ",        "Miranda",   "WinRAR",     "7-Zip",
+    "Half-Life", "Doom",        "Quake",      "Windows",    "Office",
+    "Excel",     "Word",        "Photoshop",  "Firefox",    "Opera",
+    "Winamp",    "Total",       "Commander",  "Need",       "for",
+    "Speed",     "Grand",       "Theft",      "Auto",       "Counter-Strike",
+    "Tetris",    "Minesweeper", "Solitaire",  "Calculator", "Paint",
+    "Notepad",   "Media",       "Player",     "Studio",     "Pro",
+    "Ultimate",  "Deluxe",      "Edition",    "Gold",       "Classic",
+    "Online",    "Racing",      "Manager",    "Explorer",   "Defender",
+    "Empire",    "Legends",     "Warcraft",   "Heroes",     "Magic",
+    "Pinball",   "Space",       "Cadet",      "Flight",     "Simulator",
+    "Commando",  "Street",      "Fighter",    "Mortal",     "Kombat",
+    "Prince",    "of",          "Persia",     "Sim",        "City",
+    "Unreal",    "Tournament",  "Diablo",     "StarCraft",  "Fallout",
+    "Outlook",   "Access",      "PowerPoint", "Visual",     "Basic",
+    "Nokia",     "Siemens",     "Motorola",   "Samsung",    "Galaxy",
+    "Matrix",    "Reloaded",    "Avatar",     "Shrek",      "Toy",
+    "Story",     "Google",      "Earth",      "Maps",       "YouTube",
+    "Skype",     "ICQ",         "Miranda",    "WinRAR",     "7-Zip",
 };
 
 const QStringList kCyrillicWords = {
-    "Пасьянс",     "Косынка",     "Сапёр",      "Блокнот",     "Калькулятор", "Касперский",
-    "Антивирус",   "Аська",       "Проигрыватель", "Космические", "Рейнджеры", "Дальнобойщики",
-    "Бумер",       "Штурмовик",   "Корсары",    "Проклятые",   "Земли",       "Аллоды",
-    "Вангеры",     "Периметр",    "Сталкер",    "Тени",        "Чернобыля",   "Мор",
-    "Утопия",      "Блицкриг",    "Демиурги",   "Ёжик",        "в",           "тумане",
-    "Ночной",      "Дозор",       "Дневной",    "Брат",        "Операция",    "Ы",
-    "Ирония",      "судьбы",      "Кин-дза-дза", "Холодильник", "Стиральная",  "машина",
-    "Микроволновка", "Телевизор", "Пульт",      "Яндекс",      "Почта",       "Карты",
-    "Проводник",   "Панель",      "управления", "Диспетчер",   "задач",       "Редактор",
-    "реестра",     "Часы",        "Будильник",  "Секретный",   "уровень",     "Сундук",
-    "Лабиринт",    "Шахматы",     "Шашки",      "Морской",     "бой",         "Змейка",
-    "Гонки",       "Танчики",     "Колобок",    "Ну,",         "погоди!",     "Жёлтый",
-    "Чебурашка",   "Смешарики",   "Богатыри",   "Илья",        "Муромец",     "Добрыня",
+    "Пасьянс",       "Косынка",   "Сапёр",         "Блокнот",     "Калькулятор", "Касперский",
+    "Антивирус",     "Аська",     "Проигрыватель", "Космические", "Рейнджеры",   "Дальнобойщики",
+    "Бумер",         "Штурмовик", "Корсары",       "Проклятые",   "Земли",       "Аллоды",
+    "Вангеры",       "Периметр",  "Сталкер",       "Тени",        "Чернобыля",   "Мор",
+    "Утопия",        "Блицкриг",  "Демиурги",      "Ёжик",        "в",           "тумане",
+    "Ночной",        "Дозор",     "Дневной",       "Брат",        "Операция",    "Ы",
+    "Ирония",        "судьбы",    "Кин-дза-дза",   "Холодильник", "Стиральная",  "машина",
+    "Микроволновка", "Телевизор", "Пульт",         "Яндекс",      "Почта",       "Карты",
+    "Проводник",     "Панель",    "управления",    "Диспетчер",   "задач",       "Редактор",
+    "реестра",       "Часы",      "Будильник",     "Секретный",   "уровень",     "Сундук",
+    "Лабиринт",      "Шахматы",   "Шашки",         "Морской",     "бой",         "Змейка",
+    "Гонки",         "Танчики",   "Колобок",       "Ну,",         "погоди!",     "Жёлтый",
+    "Чебурашка",     "Смешарики", "Богатыри",      "Илья",        "Муромец",     "Добрыня",
 };
 
 const QStringList kSuffixes = {
-    "2",   "3",   "4",    "II",   "III",  "XP",   "2000", "2003", "2007", "98",
-    "95",  "ME",  "Vista", "7",   "1.0",  "2.5",  "5.1",  "Gold", "Plus", "Lite",
+    "2",  "3",  "4",     "II", "III", "XP",  "2000", "2003", "2007", "98",
+    "95", "ME", "Vista", "7",  "1.0", "2.5", "5.1",  "Gold", "Plus", "Lite",
 };
 
 const QStringList kPhrases = {
@@ -132,8 +137,8 @@ QString makeText(quint32 seed) {
 void generate(const QString& path, const QMap<QString, int>& rowsPerTable, quint32 seed) {
     CreateCatalogue(path);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
         throw CatalogueError(error);

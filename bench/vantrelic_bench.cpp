@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 #include <sqlite3.h>
 #include <vector>
@@ -86,7 +87,8 @@ protected:
 
 private:
     void report() {
-        std::printf("shown %.3f %lld\n", msSince(*m_clock), peakMemoryKb());
+        std::printf("shown %.3f %lld %lld\n", msSince(*m_clock), peakMemoryKb(),
+                    (long long)(mallinfo2().uordblks / 1024));
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -122,6 +124,7 @@ struct StartupFigures {
     std::vector<double> wallMs;   // spawn to the main window painted, seen by the parent
     std::vector<double> insideMs; // the same from inside the child, from main() on
     std::vector<double> peakKb;
+    std::vector<double> heapKb; // heap in use once shown
 };
 
 bool runStartupChild(const QString& appDir, StartupFigures& figures) {
@@ -140,16 +143,22 @@ bool runStartupChild(const QString& appDir, StartupFigures& figures) {
     const double wall = msSince(clock);
     child.waitForFinished(10000);
     const QList<QByteArray> parts = line.trimmed().split(' ');
-    if (parts.size() != 3 || parts.at(0) != "shown") {
+    if (parts.size() != 4 || parts.at(0) != "shown") {
         err << "start-up child failed: " << line << child.readAllStandardError() << "\n";
         return false;
     }
-    const QByteArray childErr = child.readAllStandardError().trimmed();
+    QByteArray childErr;
+    for (const QByteArray& l : child.readAllStandardError().split('\n')) {
+        if (!l.trimmed().isEmpty() && !l.startsWith("QStandardPaths:"))
+            childErr += l + '\n';
+    }
+    childErr = childErr.trimmed();
     if (!childErr.isEmpty())
         err << "start-up child said: " << childErr << "\n";
     figures.wallMs.push_back(wall);
     figures.insideMs.push_back(parts.at(1).toDouble());
     figures.peakKb.push_back(parts.at(2).toDouble());
+    figures.heapKb.push_back(parts.at(3).toDouble());
     return true;
 }
 
@@ -234,8 +243,8 @@ void printRows(const std::vector<Row>& rows) {
             verdict = r.targetText + (r.value <= r.absTarget ? QStringLiteral("  met")
                                                              : QStringLiteral("  MISSED"));
         else if (r.target > 0)
-            verdict = r.targetText + (ratio <= r.target ? QStringLiteral("  met")
-                                                          : QStringLiteral("  MISSED"));
+            verdict = r.targetText +
+                      (ratio <= r.target ? QStringLiteral("  met") : QStringLiteral("  MISSED"));
         else if (!r.targetText.isEmpty())
             verdict = r.targetText;
         out << QStringLiteral("%1 %2 %3 %4  %5\n")
@@ -337,8 +346,11 @@ int main(int argc, char* argv[]) {
                     median(full.insideMs), median(empty.insideMs), QStringLiteral("ms"), 0,
                     QString()});
     rows.push_back({QStringLiteral("peak memory (VmHWM), 100,000 vs empty"),
-                    median(full.peakKb) / 1024, median(empty.peakKb) / 1024,
-                    QStringLiteral("MB"), 1.5, QStringLiteral("<= 1.50")});
+                    median(full.peakKb) / 1024, median(empty.peakKb) / 1024, QStringLiteral("MB"),
+                    1.5, QStringLiteral("<= 1.50")});
+    rows.push_back({QStringLiteral("  heap in use once shown, 100,000 vs empty"),
+                    median(full.heapKb) / 1024, median(empty.heapKb) / 1024, QStringLiteral("MB"),
+                    0, QString()});
 
     // Loading: LoadDB on the main window against SQLite reading the same names.
     err << "loading ...\n";
@@ -363,11 +375,35 @@ int main(int argc, char* argv[]) {
         if (main->listModel->count() != n)
             err << "LoadDB listed " << main->listModel->count() << " of " << n << " names\n";
         const QString label = QLocale::c().toString(n);
-        rows.push_back({QStringLiteral("LoadDB, %1 names vs SQLite read").arg(label),
-                        median(load), median(floor), QStringLiteral("ms"),
-                        n == 100000 ? 3.0 : 0, n == 100000 ? QStringLiteral("<= 3.00") : QString()});
+        rows.push_back({QStringLiteral("LoadDB, %1 names vs SQLite read").arg(label), median(load),
+                        median(floor), QStringLiteral("ms"), n == 100000 ? 3.0 : 0,
+                        n == 100000 ? QStringLiteral("<= 3.00") : QString()});
         rows.push_back({QStringLiteral("  LoadDB with the list laid out and painted"),
                         median(loadShown), median(floor), QStringLiteral("ms"), 0, QString()});
+        if (n == 100000) {
+            // Where the time goes: the store's read, then the list's sort.
+            std::vector<double> read, sort;
+            const QString db = dirs.value(n) + QStringLiteral("/Vantrelic.dat");
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QStringList names;
+                {
+                    EntryCursor c = ReadCategory(OpenCatalogue(db), kTable);
+                    for (; !c.atEnd(); c.MoveNext())
+                        names << c.Field(QStringLiteral("Name"));
+                }
+                read.push_back(msSince(t));
+                CategoryListModel model;
+                t.restart();
+                model.setNames(std::move(names));
+                sort.push_back(msSince(t));
+            }
+            rows.push_back({QStringLiteral("  of which the store's ReadCategory + Field"),
+                            median(read), median(floor), QStringLiteral("ms"), 0, QString()});
+            rows.push_back({QStringLiteral("  of which the list model's sort (setNames)"),
+                            median(sort), 0, QStringLiteral("ms"), 0, QString()});
+        }
         delete main;
     }
 
@@ -407,15 +443,28 @@ int main(int argc, char* argv[]) {
     }
     std::vector<double> all = keys;
     all.insert(all.end(), keysNoMatch.begin(), keysNoMatch.end());
-    rows.push_back({QStringLiteral("search keystroke, median of %1").arg(all.size()),
-                    median(all), median(lookups), QStringLiteral("ms"), 0,
-                    QStringLiteral("<= 1 ms"), 1.0});
+    rows.push_back({QStringLiteral("search keystroke, median of %1").arg(all.size()), median(all),
+                    median(lookups), QStringLiteral("ms"), 0, QStringLiteral("<= 1 ms"), 1.0});
     rows.push_back({QStringLiteral("search keystroke, worst"), worst(all), worst(lookups),
                     QStringLiteral("ms"), 0, QString()});
     rows.push_back({QStringLiteral("  keystrokes finding a name: median"), median(keys), 0,
                     QStringLiteral("ms"), 0, QString()});
-    rows.push_back({QStringLiteral("  keystrokes past every name: median"),
-                    median(keysNoMatch), 0, QStringLiteral("ms"), 0, QString()});
+    rows.push_back({QStringLiteral("  keystrokes past every name: median"), median(keysNoMatch), 0,
+                    QStringLiteral("ms"), 0, QString()});
+    {
+        // A keystroke that selects another name shows that entry, which looks it up.
+        std::vector<double> lookup;
+        for (int i = 0; i < runs; ++i) {
+            const QString name = names.at(int(rng() % names.size()));
+            QElapsedTimer t;
+            t.start();
+            EntryCursor c = FindEntry(OpenCatalogue(bigDb), kTable, name);
+            g_sink = g_sink + c.Field(QStringLiteral("Ref")).size();
+            lookup.push_back(msSince(t));
+        }
+        rows.push_back({QStringLiteral("  entry view's OpenCatalogue + FindEntry"), median(lookup),
+                        0, QStringLiteral("ms"), 0, QString()});
+    }
 
     err << "adding ...\n";
     err.flush();
@@ -433,10 +482,21 @@ int main(int argc, char* argv[]) {
             sqliteInsertMs(bigDb, QStringLiteral("Строка SQLite %1").arg(i), text));
     }
     if (!dialogs.messages.isEmpty())
-        err << "the program showed " << dialogs.messages.size() << " box(es), first: "
-            << dialogs.messages.first().text << "\n";
+        err << "the program showed " << dialogs.messages.size()
+            << " box(es), first: " << dialogs.messages.first().text << "\n";
     rows.push_back({QStringLiteral("add one entry to 100,000 vs SQLite insert"), median(adds),
                     median(insertFloor), QStringLiteral("ms"), 0, QString()});
+    {
+        std::vector<double> exists;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            g_sink = g_sink + ExistsInList(QStringLiteral("Новая пасхалка"), *main->listModel);
+            exists.push_back(msSince(t));
+        }
+        rows.push_back({QStringLiteral("  of which the duplicate test (ExistsInList)"),
+                        median(exists), 0, QStringLiteral("ms"), 0, QString()});
+    }
     delete add;
     delete main;
 

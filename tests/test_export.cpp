@@ -93,8 +93,8 @@ void TestExport::saveItem_data() {
     QTest::newRow("text ending in a line break gets one more empty line")
         << QStringLiteral("Doom") << QStringLiteral("IDDQD\n") << QStringLiteral("doom")
         << QStringLiteral("doom.txt")
-        << crlfLines({QStringLiteral("Doom"), QStringLiteral("IDDQD"), QString(), QString(),
-                      kCredit});
+        << crlfLines(
+               {QStringLiteral("Doom"), QStringLiteral("IDDQD"), QString(), QString(), kCredit});
     QTest::newRow("an existing notes.txt chosen writes notes.txt.txt")
         << QStringLiteral("Doom") << QStringLiteral("IDKFA") << QStringLiteral("notes.txt")
         << QStringLiteral("notes.txt.txt")
@@ -177,9 +177,8 @@ void TestExport::saveList() {
     m.w.mnuSaveList_Click();
 
     const QString count = kCount + QString::number(listed.size());
-    const QStringList lines =
-        QStringList{count, kCredit, QString(), QString()} + listed +
-        QStringList{QString(), QString(), count, kCredit};
+    const QStringList lines = QStringList{count, kCredit, QString(), QString()} + listed +
+                              QStringList{QString(), QString(), count, kCredit};
     const QByteArray bytes = env.readBytes(QStringLiteral("список.txt"));
     QCOMPARE(bytes, crlfLines(lines));
     QCOMPARE(bytes.count("\r\n"), 8 + listed.size()); // three entries: eleven lines
@@ -192,7 +191,8 @@ void TestExport::saveList() {
 
 void TestExport::listIsTheListAsShown() {
     TestEnv env;
-    Main m({{QStringLiteral("b"), QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("x")}});
+    Main m(
+        {{QStringLiteral("b"), QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("x")}});
     // A name the add window appended stays last; one stored since is not read.
     m.w.listModel->appendUnsorted(QStringLiteral("Ааа"));
     AppendEntry(OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat"))),
@@ -201,10 +201,10 @@ void TestExport::listIsTheListAsShown() {
     env.dialogs.files.push_back(env.path(QStringLiteral("list")));
     m.w.mnuSaveList_Click();
     const QString count = kCount + QStringLiteral("3");
-    QCOMPARE(env.readBytes(QStringLiteral("list.txt")),
-             crlfLines({count, kCredit, QString(), QString(), QStringLiteral("a"),
-                        QStringLiteral("b"), QStringLiteral("Ааа"), QString(), QString(), count,
-                        kCredit}));
+    QCOMPARE(
+        env.readBytes(QStringLiteral("list.txt")),
+        crlfLines({count, kCredit, QString(), QString(), QStringLiteral("a"), QStringLiteral("b"),
+                   QStringLiteral("Ааа"), QString(), QString(), count, kCredit}));
 }
 
 void TestExport::cancelWritesNothing() {

@@ -279,7 +279,7 @@ void TestPlatform::windowSettings_data() {
     QTest::newRow("level over the top") << "[Main]\nTraspLevel=300\n" << 1.0 << false;
     QTest::newRow("level too low") << "[Main]\nTraspLevel=50\n" << 125 / 255.0 << false;
     QTest::newRow("level beyond 16 bits") << "[Main]\nTraspLevel=99999\n" << 1.0 << false;
-    QTest::newRow("level not a number") << "[Main]\nTraspLevel=abc\n" << 125 / 255.0 << false;
+    QTest::newRow("level not a number") << "[Main]\nTraspLevel=abc\n" << 1.0 << false;
     QTest::newRow("flag not a flag") << "[Main]\nOnTop=yes\n" << 1.0 << false;
 }
 

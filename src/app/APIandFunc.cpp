@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QWindow>
 
@@ -104,9 +105,18 @@ void OpenLink(const QString& target, int showFlag, QWidget* owner) {
     Shell::launcher().open(target);
 }
 
+int TransparencyLevel() {
+    const QString text = ReadIni(QStringLiteral("TraspLevel"), QStringLiteral("255"));
+    // Letters in the setting would otherwise read as 0 and make the window as faint as it
+    // can be; a level nobody typed should not do that.
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
+    if (!leadingNumber.match(text).hasMatch())
+        return 255;
+    return INI::ToInt16(text);
+}
+
 void ApplyWindowSettings(QWidget* window) {
-    SetTransparency(window,
-                    INI::ToInt16(ReadIni(QStringLiteral("TraspLevel"), QStringLiteral("255"))));
+    SetTransparency(window, TransparencyLevel());
     if (INI::ToFlag(ReadIni(QStringLiteral("OnTop"), QStringLiteral("False")), false))
         SetTopmost(window);
 }

@@ -17,6 +17,10 @@ void SetNotTopmost(QWidget* window);
 // Opens a web address or mailto: link with the desktop's handler; the result is not reported.
 void OpenLink(const QString& target, int showFlag, QWidget* owner);
 
+// The opacity level a window takes from "TraspLevel": the number the text begins with,
+// saturated to 16 bits; text that begins with no number counts as absent (255).
+int TransparencyLevel();
+
 // The two steps every window's own settings procedure runs at load: "TraspLevel" as the
 // opacity, then "OnTop" (only ever switched on here).
 void ApplyWindowSettings(QWidget* window);

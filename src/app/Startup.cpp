@@ -10,7 +10,6 @@
 #include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
-#include <QRegularExpression>
 
 void initVantrelicImages() {
     static bool done = false;
@@ -21,16 +20,6 @@ void initVantrelicImages() {
 }
 
 namespace GlobalMain {
-
-int TransparencyLevel() {
-    const QString text = ReadIni(QStringLiteral("TraspLevel"), QStringLiteral("255"));
-    // Letters in the setting would otherwise read as 0 and make the window as faint as it
-    // can be; a level nobody typed should not do that.
-    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
-    if (!leadingNumber.match(text).hasMatch())
-        return 255;
-    return INI::ToInt16(text);
-}
 
 void Main() {
     const QString dbPath = AppPath::file(QStringLiteral("Vantrelic.dat"));

@@ -8,10 +8,6 @@ namespace GlobalMain {
 // shows the splash screen or the main window without waiting for it.
 void Main();
 
-// The opacity level a window takes from "TraspLevel": the number the text begins with,
-// saturated to 16 bits; text that begins with no number counts as absent (255).
-int TransparencyLevel();
-
 } // namespace GlobalMain
 
 // Registers the pictures of the main window and the splash screen. The resources live in a

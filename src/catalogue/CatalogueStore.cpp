@@ -11,10 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -436,11 +436,15 @@ struct CursorData {
 
 using catalogue_detail::Connection;
 using catalogue_detail::CursorData;
+using catalogue_detail::NameIndex;
 
 struct CatalogueAccess {
     static const std::shared_ptr<Connection>& conn(const CatalogueHandle& h) { return h.m_conn; }
-    static void setConn(CatalogueHandle& h, std::shared_ptr<Connection> c) {
+    static CatalogueHandle makeHandle(std::shared_ptr<Connection> c, const QString& path) {
+        CatalogueHandle h;
         h.m_conn = std::move(c);
+        h.m_path = path;
+        return h;
     }
     static CursorData* data(const EntryCursor& c) { return c.m_data.get(); }
     static EntryCursor make(std::shared_ptr<CursorData> d) {
@@ -509,6 +513,50 @@ void deleteRow(Connection& conn, const QByteArray& quoted, sqlite3_int64 rowid) 
         throw CatalogueError(QStringLiteral("Запись уже удалена."));
 }
 
+// A write of ours as the name index of its table must learn it once it is committed: the
+// row's name before (none for a new row) and after (none for a removed row).
+struct IndexChange {
+    QByteArray quoted;
+    sqlite3_int64 rowid = 0;
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+};
+
+// Reads what the index needs to know before the write; nothing when the table has no index.
+std::optional<IndexChange> prepareIndexChange(Connection& conn, const QByteArray& quoted,
+                                              sqlite3_int64 rowid, bool existingRow) {
+    if (!conn.nameIndex(quoted))
+        return std::nullopt;
+    IndexChange change{quoted, rowid, std::nullopt, std::nullopt};
+    if (existingRow)
+        change.before = conn.indexedName(quoted, rowid);
+    return change;
+}
+
+void applyIndexChange(Connection& conn, const std::optional<IndexChange>& change) {
+    if (!change)
+        return;
+    NameIndex* index = conn.nameIndex(change->quoted);
+    if (!index)
+        return;
+    if (change->before)
+        index->remove(*change->before, change->rowid);
+    if (change->after)
+        index->add(*change->after, change->rowid);
+}
+
+// After a write that failed the table may or may not have changed; its index is dropped
+// rather than trusted, and the next lookup builds it afresh.
+template <typename F>
+auto keepingIndexExact(Connection& conn, const QByteArray& quoted, F&& write) {
+    try {
+        return write();
+    } catch (...) {
+        conn.nameIndexes.erase(quoted);
+        throw;
+    }
+}
+
 QString systemError(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
@@ -538,10 +586,6 @@ void syncFolder(const QByteArray& folder) {
 }
 
 } // namespace
-
-QString CatalogueHandle::path() const {
-    return m_conn ? m_conn->path : QString();
-}
 
 // ---- cursor ----
 
@@ -671,14 +715,16 @@ void CreateCatalogue(const QString& path) {
     }
 }
 
-CatalogueHandle OpenCatalogue(const QString& path) {
-    // Never SQLITE_OPEN_CREATE: a missing file is an error, not a new empty database.
-    auto conn = catalogue_detail::openConnection(path, SQLITE_OPEN_READWRITE);
+namespace {
 
+// Reports a file that is not a catalogue: one of the nine tables missing or not readable.
+void checkCatalogueSchema(Connection& conn, const QString& path) {
     // Reading the schema is what finds a file that is no database at all; it writes nothing.
+    // The version is read first, so a change made while we look makes us look again later.
+    const sqlite3_int64 version = conn.pragma("PRAGMA schema_version");
     std::vector<QString> tables;
     {
-        auto st = conn->prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
         while (st.step())
             tables.push_back(st.text(0));
     }
@@ -694,38 +740,107 @@ CatalogueHandle OpenCatalogue(const QString& path) {
                 QLatin1Char('.'));
         sqlite3_stmt* probe = nullptr;
         const QByteArray sql = "SELECT Name, Ref FROM " + quotedTable(wanted) + " LIMIT 0";
-        const int rc = sqlite3_prepare_v2(conn->db, sql.constData(), -1, &probe, nullptr);
+        const int rc = sqlite3_prepare_v2(conn.db, sql.constData(), -1, &probe, nullptr);
         sqlite3_finalize(probe);
         if (rc != SQLITE_OK)
             throw CatalogueError(QStringLiteral("Файл ") + path +
                                  QStringLiteral(" не является базой Vantrelic: таблица ") + wanted +
-                                 QStringLiteral(" повреждена (") + lastError(conn->db) +
+                                 QStringLiteral(" повреждена (") + lastError(conn.db) +
                                  QStringLiteral(")."));
     }
-    CatalogueHandle handle;
-    CatalogueAccess::setConn(handle, std::move(conn));
-    return handle;
+    conn.schemaVersion = version;
+}
+
+// The connections open in this process, by canonical file path. A connection lives as long
+// as a handle or cursor holds it; the registry only finds it again.
+QHash<QString, std::weak_ptr<Connection>>& openConnections() {
+    static QHash<QString, std::weak_ptr<Connection>> connections;
+    return connections;
+}
+
+bool fileIdentity(const QString& path, struct stat& st) {
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+CatalogueHandle OpenCatalogue(const QString& path) {
+    auto& connections = openConnections();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    struct stat before {};
+    const bool known = !canonical.isEmpty() && fileIdentity(canonical, before);
+    if (known) {
+        auto conn = connections.value(canonical).lock();
+        // SQLite keeps the file open, so its inode cannot be reused while the connection
+        // lives: another inode at the path means the file was replaced.
+        if (conn && conn->device == before.st_dev && conn->inode == before.st_ino) {
+            if (conn->pragma("PRAGMA schema_version") != conn->schemaVersion)
+                checkCatalogueSchema(*conn, path);
+            return CatalogueAccess::makeHandle(std::move(conn), path);
+        }
+    }
+
+    // Never SQLITE_OPEN_CREATE: a missing file is an error, not a new empty database.
+    auto conn = catalogue_detail::openConnection(path, SQLITE_OPEN_READWRITE);
+    checkCatalogueSchema(*conn, path);
+
+    for (auto it = connections.begin(); it != connections.end();)
+        it = it->expired() ? connections.erase(it) : std::next(it);
+    struct stat after {};
+    // Only a file that stayed in place while it was opened is known for sure to be the one
+    // the connection reads.
+    if (known && fileIdentity(canonical, after) && after.st_dev == before.st_dev &&
+        after.st_ino == before.st_ino) {
+        conn->device = before.st_dev;
+        conn->inode = before.st_ino;
+        connections.insert(canonical, conn);
+    }
+    return CatalogueAccess::makeHandle(std::move(conn), path);
 }
 
 EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     Connection& conn = connectionOf(db);
     auto d = newCursor(CatalogueAccess::conn(db), table, false);
+    // The main window looks entries up right after it reads the category, and this scan
+    // already passes every name: it builds the table's name index on the way.
+    conn.noticeOutsideChanges();
+    std::optional<NameIndex> index;
+    if (!conn.nameIndex(d->quoted))
+        index.emplace();
+    std::string key;
     auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
     while (st.step()) {
-        d->rowids.push_back(st.int64(0));
+        const sqlite3_int64 rowid = st.int64(0);
+        if (index && st.isText(1)) {
+            foldedKey(st.textBytes(1), st.size(1), key);
+            index->addScanned(key, rowid);
+        }
+        d->rowids.push_back(rowid);
         d->names.push_back(st.text(1));
     }
+    if (index)
+        conn.nameIndexes.insert_or_assign(d->quoted, std::move(*index));
     return CatalogueAccess::make(std::move(d));
 }
 
 EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QString& name) {
     Connection& conn = connectionOf(db);
     auto d = newCursor(CatalogueAccess::conn(db), table, true);
-    auto st = conn.prepare("SELECT rowid FROM " + d->quoted + " WHERE Name = ?1 COLLATE " +
-                           kNoCase + " ORDER BY rowid");
-    st.bind(1, name);
-    while (st.step())
-        d->rowids.push_back(st.int64(0));
+    conn.noticeOutsideChanges();
+    NameIndex* index = conn.nameIndex(d->quoted);
+    if (!index) {
+        NameIndex built;
+        std::string key;
+        auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
+        while (st.step()) {
+            if (st.isText(1)) {
+                foldedKey(st.textBytes(1), st.size(1), key);
+                built.addScanned(key, st.int64(0));
+            }
+        }
+        index = &conn.nameIndexes.insert_or_assign(d->quoted, std::move(built)).first->second;
+    }
+    d->rowids = index->find(foldedKey(name.toUtf8()));
     return CatalogueAccess::make(std::move(d));
 }
 
@@ -733,25 +848,45 @@ EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const Q
                         const QString& text) {
     Connection& conn = connectionOf(db);
     const QByteArray quoted = quotedTable(table);
-    const sqlite3_int64 rowid = insertRow(conn, quoted, name, text);
+    const sqlite3_int64 rowid = keepingIndexExact(conn, quoted, [&] {
+        const sqlite3_int64 added = insertRow(conn, quoted, name, text);
+        auto change = prepareIndexChange(conn, quoted, added, false);
+        if (change)
+            change->after = foldedKey(name.toUtf8());
+        applyIndexChange(conn, change);
+        return added;
+    });
     return CatalogueAccess::make(liveCursorOn(CatalogueAccess::conn(db), table, rowid));
 }
 
 void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) {
     CursorData& d = updatableDataOf(cursor);
     const sqlite3_int64 rowid = d.currentRowid();
-    auto st = d.conn->prepare("UPDATE " + d.quoted + " SET Name = ?1, Ref = ?2 WHERE rowid = ?3");
-    st.bind(1, name);
-    st.bind(2, text);
-    st.bind(3, rowid);
-    st.run();
-    if (sqlite3_changes(d.conn->db) == 0)
-        throw CatalogueError(QStringLiteral("Запись удалена."));
+    Connection& conn = *d.conn;
+    keepingIndexExact(conn, d.quoted, [&] {
+        auto change = prepareIndexChange(conn, d.quoted, rowid, true);
+        auto st = conn.prepare("UPDATE " + d.quoted + " SET Name = ?1, Ref = ?2 WHERE rowid = ?3");
+        st.bind(1, name);
+        st.bind(2, text);
+        st.bind(3, rowid);
+        st.run();
+        if (sqlite3_changes(conn.db) == 0)
+            throw CatalogueError(QStringLiteral("Запись удалена."));
+        if (change)
+            change->after = foldedKey(name.toUtf8());
+        applyIndexChange(conn, change);
+    });
 }
 
 void DeleteEntry(EntryCursor& cursor) {
     CursorData& d = updatableDataOf(cursor);
-    deleteRow(*d.conn, d.quoted, d.currentRowid());
+    const sqlite3_int64 rowid = d.currentRowid();
+    Connection& conn = *d.conn;
+    keepingIndexExact(conn, d.quoted, [&] {
+        auto change = prepareIndexChange(conn, d.quoted, rowid, true);
+        deleteRow(conn, d.quoted, rowid);
+        applyIndexChange(conn, change);
+    });
     d.forgetCurrent();
 }
 
@@ -765,15 +900,27 @@ EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QSt
     // Delete and append together: a refused append must not lose the entry.
     conn.exec("BEGIN IMMEDIATE");
     sqlite3_int64 newRowid = 0;
+    std::optional<IndexChange> removed, added;
     try {
+        removed = prepareIndexChange(conn, d.quoted, rowid, true);
         deleteRow(conn, d.quoted, rowid);
         newRowid = insertRow(conn, target, name, text);
+        added = prepareIndexChange(conn, target, newRowid, false);
+        if (added)
+            added->after = foldedKey(name.toUtf8());
         conn.exec("COMMIT");
     } catch (const CatalogueError&) {
-        if (!sqlite3_get_autocommit(conn.db))
-            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(conn.db) &&
+            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            // Nothing is known about the tables now: their indexes are built afresh.
+            conn.nameIndexes.erase(d.quoted);
+            conn.nameIndexes.erase(target);
+        }
         throw;
     }
+    // Only a committed move reaches the indexes.
+    applyIndexChange(conn, removed);
+    applyIndexChange(conn, added);
     d.forgetCurrent();
     return CatalogueAccess::make(liveCursorOn(d.conn, targetTable, newRowid));
 }

@@ -368,7 +368,7 @@ void frmMain::GetSettingsMain() {
         runs == std::floor(runs) ? QString::number(qint64(runs)) : QString::number(runs, 'g', 15);
     WriteIni(QStringLiteral("RunCount"), stored);
 
-    SetTransparency(this, GlobalMain::TransparencyLevel());
+    SetTransparency(this, TransparencyLevel());
 
     if (!INI::ToFlag(ReadIni(QStringLiteral("ShowRun"), QStringLiteral("True")), true))
         Label1->setVisible(false);

@@ -51,7 +51,7 @@ void frmLogo::Form_Load() {
 }
 
 void frmLogo::GetSettingLogo() {
-    SetTransparency(this, GlobalMain::TransparencyLevel());
+    SetTransparency(this, TransparencyLevel());
     if (INI::ToFlag(ReadIni(QStringLiteral("OnTop"), QStringLiteral("False")), false))
         SetTopmost(this);
 }
