@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 // The names of the current category as the main list shows them: sorted with letter case
 // ignored (Cyrillic and Latin), kept sorted by binary-search insertion, plus a tail of names
@@ -17,7 +16,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // Replaces every name; they are sorted, equal keys keeping their given order.
+    // Replaces every name; they are sorted, equal names keeping their given order.
     void setNames(QStringList names);
     void clear();
 
@@ -25,7 +24,7 @@ public:
     QString name(int row) const { return m_names.at(row); }
     const QStringList& names() const { return m_names; }
 
-    // Inserts into the sorted rows at the place the sort gives (after equal keys).
+    // Inserts into the sorted rows at the place the sort gives (after equal names).
     int insertSorted(const QString& name);
     // Adds a new last row without sorting it in.
     int appendUnsorted(const QString& name);
@@ -37,13 +36,13 @@ public:
 
     // Letter case folded one character at a time, so lengths never change.
     static QString fold(const QString& text);
-    // The sort key: the folded text with "ё" ordered just after "е", as the alphabet has it.
-    // Keys compare like the names and a name begins with a text exactly when its key begins
-    // with the text's key.
-    static QString sortKey(const QString& text);
+    // The list's order: letter case ignored, "ё" right after "е" as the alphabet has it.
+    // Negative, zero or positive like strcmp.
+    static int compareNames(const QString& a, const QString& b);
+    // Whether the name begins with the text, letter case ignored.
+    static bool startsWithFolded(const QString& name, const QString& text);
 
 private:
     QStringList m_names;
-    QVector<QString> m_keys; // sort keys of the sorted rows [0, m_sortedCount)
-    int m_sortedCount = 0;
+    int m_sortedCount = 0; // rows [0, m_sortedCount) are sorted; the rest were appended
 };

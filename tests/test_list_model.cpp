@@ -1,0 +1,102 @@
+#include "catalogue/CategoryListModel.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// The order users expect, written the plain way: lower-case each letter, and put "ё" right
+// after "е" by spelling it as "е" plus a mark that sorts after the mark given to "е".
+QString referenceKey(const QString& name) {
+    QString key;
+    for (QChar c : name) {
+        const QChar l = c.toLower();
+        if (l == QChar(0x435))
+            key += QString(QChar(0x435)) + QChar(1);
+        else if (l == QChar(0x451))
+            key += QString(QChar(0x435)) + QChar(2);
+        else
+            key += l;
+    }
+    return key;
+}
+
+const QString kAlphabet = QStringLiteral("аАбБеЕёЁжЖяЯaAbBzZ 09.-'");
+
+QString randomName(QRandomGenerator& rng) {
+    QString s;
+    const int len = 1 + int(rng.bounded(6));
+    for (int i = 0; i < len; ++i)
+        s += kAlphabet.at(int(rng.bounded(int(kAlphabet.size()))));
+    return s;
+}
+
+} // namespace
+
+class TestListModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sortsLikeTheAlphabetIgnoringCase_data();
+    void sortsLikeTheAlphabetIgnoringCase();
+    void randomListsSortAsTheReferenceDoes();
+};
+
+void TestListModel::sortsLikeTheAlphabetIgnoringCase_data() {
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("letter case ignored")
+        << QStringList{"b", "A", "c"} << QStringList{"A", "b", "c"};
+    QTest::newRow("equal names keep storage order")
+        << QStringList{"doom", "Doom", "DOOM"} << QStringList{"doom", "Doom", "DOOM"};
+    QTest::newRow("ё after е, before ж") << QStringList{"жук", "ёлка", "ель", "Ёж", "ЕНОТ"}
+                                         << QStringList{"ель", "ЕНОТ", "Ёж", "ёлка", "жук"};
+    QTest::newRow("Latin before Cyrillic, digits first")
+        << QStringList{"Блокнот", "excel 97", "7-Zip", "Adobe"}
+        << QStringList{"7-Zip", "Adobe", "excel 97", "Блокнот"};
+    QTest::newRow("a prefix before its longer names")
+        << QStringList{"Doom 3", "Doom", "Doo"} << QStringList{"Doo", "Doom", "Doom 3"};
+}
+
+void TestListModel::sortsLikeTheAlphabetIgnoringCase() {
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, shown);
+    CategoryListModel model;
+    model.setNames(stored);
+    QCOMPARE(model.names(), shown);
+}
+
+void TestListModel::randomListsSortAsTheReferenceDoes() {
+    QRandomGenerator rng(31337);
+    for (int round = 0; round < 500; ++round) {
+        QStringList names;
+        const int n = int(rng.bounded(60));
+        for (int i = 0; i < n; ++i)
+            names << randomName(rng);
+
+        QStringList expected = names;
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return referenceKey(a) < referenceKey(b);
+        });
+        CategoryListModel model;
+        model.setNames(names);
+        QCOMPARE(model.names(), expected);
+
+        // Names sorted in one by one land where a full sort would put them (after equals).
+        for (int i = 0; i < 5; ++i) {
+            const QString extra = randomName(rng);
+            model.insertSorted(extra);
+            expected.insert(std::upper_bound(expected.begin(), expected.end(), extra,
+                                             [](const QString& a, const QString& b) {
+                                                 return referenceKey(a) < referenceKey(b);
+                                             }),
+                            extra);
+        }
+        QCOMPARE(model.names(), expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestListModel)
+#include "test_list_model.moc"
