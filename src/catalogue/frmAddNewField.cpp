@@ -1,5 +1,7 @@
 #include "catalogue/frmAddNewField.h"
 
+#include <algorithm>
+
 #include "app/APIandFunc.h"
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
@@ -13,14 +15,24 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 
+namespace {
+// Upper-cases one letter at a time, as the old name test did, without building new strings:
+// it runs over every name of the category on each addition.
+bool equalUpperCased(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (pa[i] != pb[i] && pa[i].toUpper() != pb[i].toUpper())
+            return false;
+    return true;
+}
+} // namespace
+
 bool ExistsInList(const QString& name, const QStringList& list) {
-    const QString wanted = name.toUpper();
-    bool found = false;
-    for (const QString& item : list) {
-        if (item.toUpper() == wanted)
-            found = true;
-    }
-    return found;
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&name](const QString& item) { return equalUpperCased(item, name); });
 }
 
 bool ExistsInList(const QString& name, const CategoryListModel& list) {
