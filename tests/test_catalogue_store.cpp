@@ -91,6 +91,65 @@ QString catalogue(const TestEnv& env) {
 const QString N = QStringLiteral("Name");
 const QString R = QStringLiteral("Ref");
 
+// "Name|Ref" of every row a lookup yields, in its order.
+QStringList found(const CatalogueHandle& db, const QString& table, const QString& name) {
+    QStringList out;
+    for (EntryCursor rs = FindEntry(db, table, name); !rs.atEnd(); rs.MoveNext())
+        out << rs.Field(N) + QLatin1Char('|') + rs.Field(R);
+    return out;
+}
+
+int caseBlindCompare(void*, int lenA, const void* a, int lenB, const void* b) {
+    return QString::compare(QString::fromUtf8(static_cast<const char*>(a), lenA),
+                            QString::fromUtf8(static_cast<const char*>(b), lenB),
+                            Qt::CaseInsensitive);
+}
+
+// Another connection on the file, as another copy of the program or a tool would have one:
+// it changes the file behind the store's back, and it answers the plain SQL lookup, with a
+// case-blind comparison of its own, as the reference for FindEntry.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_create_collation(m_db, "VT_NOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
+    }
+    ~RawConnection() { sqlite3_close(m_db); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // Runs the statement with the texts bound in order; returns "Name|Ref" of the rows it
+    // yields, or the error.
+    QStringList run(const QString& sql, const QStringList& texts = {}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {QStringLiteral("<error> ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+        for (int i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(st, i + 1, texts[i].toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        QStringList out;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList cols;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                          sqlite3_column_bytes(st, c));
+            out << cols.join(QLatin1Char('|'));
+        }
+        if (rc != SQLITE_DONE)
+            out << QStringLiteral("<error> ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(st);
+        return out;
+    }
+    QStringList lookup(const QString& table, const QString& name) {
+        return run(QStringLiteral("SELECT Name, Ref FROM ") + table +
+                       QStringLiteral(" WHERE Name = ?1 COLLATE VT_NOCASE ORDER BY rowid"),
+                   {name});
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 } // namespace
 
 class TestCatalogueStore : public QObject {
@@ -103,6 +162,10 @@ private slots:
     void findIgnoresLetterCaseOnly_data();
     void findIgnoresLetterCaseOnly();
     void findYieldsAllMatchesFirstStoredFirst();
+    void findAgreesWithSqlLookup();
+    void changeByAnotherProcessIsSeen();
+    void reopenFollowsTheFileOnDisk_data();
+    void reopenFollowsTheFileOnDisk();
     void recordRules_data();
     void recordRules();
     void unknownTableIsAnError();
@@ -264,6 +327,247 @@ void TestCatalogueStore::findYieldsAllMatchesFirstStoredFirst() {
     QVERIFY(rs.atEnd());
     rs.MoveFirst();
     QCOMPARE(rs.Field(N), QStringLiteral("Матрица"));
+}
+
+// Lookups go through an index of names kept in memory; whatever happens to the tables,
+// through the store or behind its back, they must yield exactly what the plain SQL lookup
+// yields.
+void TestCatalogueStore::findAgreesWithSqlLookup() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    RawConnection raw(path);
+    const QStringList pool = {"Ёлка",
+                              "ёлка",
+                              "ЁЛКА",
+                              "Елка",
+                              "елка",
+                              "Сапёр",
+                              "САПЁР",
+                              "сапер",
+                              "Half-Life",
+                              "HALF-LIFE",
+                              "half-life ",
+                              " half-life",
+                              "Half  Life",
+                              "Assassin's Creed",
+                              "ASSASSIN'S CREED",
+                              "100%",
+                              "a_b",
+                              "A_B",
+                              "[Windows] XP",
+                              "Say \"Hi\"",
+                              "\u212Aelvin",
+                              "kelvin",
+                              "\u017Fapper",
+                              "Sapper",
+                              "Ы",
+                              "ы",
+                              " ",
+                              "  ",
+                              "ΣΟΦΟΣ",
+                              "σοφος",
+                              "σοφοσ",
+                              "Ж-ж",
+                              "ж-Ж",
+                              "x",
+                              "X"};
+    const QStringList tables = {QStringLiteral("Games"), QStringLiteral("Movie")};
+    QRandomGenerator rng(20240611); // fixed: a failure replays the same way
+    auto anyName = [&] { return pool[int(rng.bounded(quint32(pool.size())))]; };
+    int refs = 0;
+
+    CatalogueHandle db = OpenCatalogue(path);
+    for (int step = 0; step < 500; ++step) {
+        const QString table = tables[int(rng.bounded(2u))];
+        const QString other = tables[table == tables[0] ? 1 : 0];
+        const QString name = anyName();
+        const QString ref = QStringLiteral("ref %1").arg(++refs);
+        QString action;
+        switch (rng.bounded(10u)) {
+        case 0:
+        case 1:
+            action = QStringLiteral("append");
+            AppendEntry(db, table, name, ref);
+            break;
+        case 2: {
+            action = QStringLiteral("update");
+            EntryCursor rs = FindEntry(db, table, anyName());
+            if (!rs.atEnd())
+                UpdateEntry(rs, name, ref);
+            break;
+        }
+        case 3: {
+            action = QStringLiteral("update the row just appended");
+            EntryCursor rs = AppendEntry(db, table, anyName(), ref);
+            UpdateEntry(rs, name, ref + QLatin1Char('u'));
+            break;
+        }
+        case 4: {
+            action = QStringLiteral("delete");
+            EntryCursor rs = FindEntry(db, table, anyName());
+            if (!rs.atEnd())
+                DeleteEntry(rs);
+            break;
+        }
+        case 5: {
+            EntryCursor rs = FindEntry(db, table, anyName());
+            if (rs.atEnd())
+                break;
+            // A move the store refuses is rolled back and must leave no trace either.
+            const bool refused = rng.bounded(3u) == 0;
+            action = refused ? QStringLiteral("refused move") : QStringLiteral("move");
+            const QString target = refused ? QString(51, QChar(0x0401)) : name;
+            const QString error = errorOf([&] { MoveEntry(rs, other, target, ref); });
+            QVERIFY2(error.isEmpty() != refused, qPrintable(error));
+            break;
+        }
+        case 6: {
+            action = QStringLiteral("outside change");
+            QStringList result;
+            switch (rng.bounded(4u)) {
+            case 0:
+                result = raw.run(QStringLiteral("INSERT INTO ") + table + " VALUES (?1, ?2)",
+                                 {name, ref});
+                break;
+            case 1:
+                result = raw.run(QStringLiteral("UPDATE ") + table +
+                                     " SET Name = ?1 WHERE Name = ?2 COLLATE VT_NOCASE",
+                                 {name, anyName()});
+                break;
+            case 2:
+                result =
+                    raw.run(QStringLiteral("DELETE FROM ") + table + " WHERE Name = ?1", {name});
+                break;
+            case 3: // a name stored as bytes, not text, equals no name
+                result = raw.run(QStringLiteral("INSERT INTO ") + table +
+                                     " VALUES (CAST(?1 AS BLOB), ?2)",
+                                 {name, ref});
+                break;
+            }
+            QVERIFY2(result.isEmpty(), qPrintable(result.join(QLatin1Char('\n'))));
+            break;
+        }
+        case 7:
+            action = QStringLiteral("read the category");
+            ReadCategory(db, table);
+            break;
+        case 8:
+            action = QStringLiteral("reopen");
+            db.release();
+            db = OpenCatalogue(path);
+            break;
+        default:
+            action = QStringLiteral("look up");
+            break;
+        }
+
+        for (const QString& t : tables) {
+            for (const QString& query : {name, anyName(), anyName().toUpper()}) {
+                const QStringList expected = raw.lookup(t, query);
+                const QStringList actual = found(db, t, query);
+                QVERIFY2(actual == expected,
+                         qPrintable(QStringLiteral("step %1 (%2), %3 \"%4\": [%5], expected [%6]")
+                                        .arg(step)
+                                        .arg(action, t, query, actual.join(QLatin1String(", ")),
+                                             expected.join(QLatin1String(", ")))));
+            }
+        }
+    }
+}
+
+void TestCatalogueStore::changeByAnotherProcessIsSeen() {
+    TestEnv env;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (tool.isEmpty())
+        QSKIP("the sqlite3 command line tool is not installed");
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QString t = QStringLiteral("Other");
+    CatalogueHandle db = OpenCatalogue(path);
+    AppendEntry(db, t, QStringLiteral("Пасьянс"), QStringLiteral("p"));
+    AppendEntry(db, t, QStringLiteral("Косынка"), QStringLiteral("k"));
+    EntryCursor shown = ReadCategory(db, t);
+    QCOMPARE(found(db, t, QStringLiteral("косынка")), QStringList{QStringLiteral("Косынка|k")});
+
+    QProcess p;
+    p.start(tool, {path, QStringLiteral("UPDATE Other SET Name = 'Паук' WHERE Name = 'Косынка';"
+                                        "INSERT INTO Other VALUES ('косынка', 'new');")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+
+    QCOMPARE(found(db, t, QStringLiteral("КОСЫНКА")), QStringList{QStringLiteral("косынка|new")});
+    QCOMPARE(found(db, t, QStringLiteral("паук")), QStringList{QStringLiteral("Паук|k")});
+}
+
+void TestCatalogueStore::reopenFollowsTheFileOnDisk_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error"); // a part of the description; empty when it opens
+
+    QTest::newRow("replaced by another catalogue") << "replaced"
+                                                   << "";
+    QTest::newRow("replaced by a text file") << "text"
+                                             << "file is not a database";
+    QTest::newRow("overwritten in place") << "overwritten"
+                                          << "not a database";
+    QTest::newRow("deleted") << "deleted"
+                             << "unable to open";
+    QTest::newRow("table dropped by another program") << "dropped"
+                                                      << "нет таблицы Movie";
+    QTest::newRow("same file, path spelled otherwise") << "spelling"
+                                                       << "";
+}
+
+// Handles on one file share a connection while one is alive; what is at the path when a
+// handle is asked for decides what it opens.
+void TestCatalogueStore::reopenFollowsTheFileOnDisk() {
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    TestEnv env;
+    QString path = catalogue(env);
+    CreateCatalogue(path);
+    const QString t = QStringLiteral("Games");
+    CatalogueHandle db = OpenCatalogue(path);
+    AppendEntry(db, t, QStringLiteral("Old"), QStringLiteral("o"));
+    EntryCursor shown = ReadCategory(db, t);
+    QCOMPARE(found(db, t, QStringLiteral("old")).size(), 1);
+
+    const QString other = env.path(QStringLiteral("other.dat"));
+    if (change == QLatin1String("replaced")) {
+        CreateCatalogue(other);
+        AppendEntry(OpenCatalogue(other), t, QStringLiteral("New"), QStringLiteral("n"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+    } else if (change == QLatin1String("text")) {
+        env.writeAnsi(QStringLiteral("other.dat"), QStringLiteral("[Main]\nЯзык=Русский\n"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+    } else if (change == QLatin1String("overwritten")) {
+        env.writeBytes(QStringLiteral("Vantrelic.dat"), QByteArray(8192, 'x'));
+    } else if (change == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change == QLatin1String("dropped")) {
+        rawExec(path, "DROP TABLE Movie");
+    } else if (change == QLatin1String("spelling")) {
+        path = env.dir() + QStringLiteral("/./Vantrelic.dat");
+    }
+    const QByteArray bytes = env.readBytes(QStringLiteral("Vantrelic.dat"));
+
+    CatalogueHandle again;
+    const QString reported = errorOf([&] { again = OpenCatalogue(path); });
+    if (!error.isEmpty()) {
+        QVERIFY2(reported.contains(error), qPrintable(reported));
+        QCOMPARE(env.readBytes(QStringLiteral("Vantrelic.dat")), bytes);
+        QCOMPARE(QFileInfo::exists(catalogue(env)), change != QLatin1String("deleted"));
+        return;
+    }
+    QCOMPARE(reported, QString());
+    QCOMPARE(again.path(), path);
+    const bool replaced = change == QLatin1String("replaced");
+    QCOMPARE(found(again, t, QStringLiteral("NEW")).size(), replaced ? 1 : 0);
+    QCOMPARE(found(again, t, QStringLiteral("OLD")).size(), replaced ? 0 : 1);
+    // A handle stays on the file it opened.
+    QCOMPARE(found(db, t, QStringLiteral("OLD")).size(), 1);
 }
 
 void TestCatalogueStore::recordRules_data() {
@@ -481,6 +785,8 @@ void TestCatalogueStore::failedMoveChangesNothing() {
     const QStringList games = rows(path, QStringLiteral("Games"));
     const QStringList movies = rows(path, QStringLiteral("Movie"));
 
+    // Both tables have been looked up before, so a refused move meets their name indexes.
+    QCOMPARE(found(db, QStringLiteral("Movie"), name).size(), 0);
     EntryCursor source;
     if (readOnlySource) {
         source = ReadCategory(db, QStringLiteral("Games"));
@@ -493,6 +799,8 @@ void TestCatalogueStore::failedMoveChangesNothing() {
     QCOMPARE(rows(path, QStringLiteral("Movie")), movies);
     // The source still stands on its row, and the connection is usable again.
     QCOMPARE(source.Field(N), QStringLiteral("B"));
+    QCOMPARE(found(db, QStringLiteral("Games"), QStringLiteral("b")), QStringList{"B|t"});
+    QCOMPARE(found(db, QStringLiteral("Movie"), name).size(), 0);
     AppendEntry(db, QStringLiteral("Movie"), QStringLiteral("New"), QStringLiteral("n"));
     QCOMPARE(rows(path, QStringLiteral("Movie")).size(), 2);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -67,6 +68,13 @@ char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
 }
 
 char32_t fold(char32_t cp) {
+    // The Russian alphabet, most of what is not ASCII here, without a call into Qt's tables.
+    if (cp >= 0x0430 && cp <= 0x045F)
+        return cp;
+    if (cp >= 0x0410 && cp <= 0x042F)
+        return cp + 0x20;
+    if (cp >= 0x0400 && cp <= 0x040F)
+        return cp + 0x50;
     return cp > 0x10FFFF ? cp : QChar::toCaseFolded(cp);
 }
 
@@ -104,43 +112,33 @@ int compareNoCase(void*, int lenA, const void* a, int lenB, const void* b) {
     return 0;
 }
 
-// The key under which the name index files a name: every code point folded exactly as
-// compareNoCase folds it, written out in the UTF-8 pattern (stretched to the values above
-// U+10FFFF that stand for broken bytes). Two names compare equal under VT_NOCASE exactly
-// when their keys are equal.
-void foldedKey(const unsigned char* p, std::size_t size, std::string& key) {
-    key.clear();
+// The hash under which the name index files a name: of its code points, each folded
+// exactly as compareNoCase folds it, so names equal under VT_NOCASE always share it. Never
+// 0, which marks a free slot of the index.
+std::uint64_t nameHash(const unsigned char* p, std::size_t size) {
     const unsigned char* end = p + size;
+    std::uint64_t h = 0xcbf29ce484222325ull;
     while (p < end) {
-        if (*p < 0x80) {
-            const unsigned char c = *p++;
-            key.push_back(char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
-            continue;
-        }
-        const char32_t cp = fold(nextCodePoint(p, end));
+        char32_t cp = *p;
         if (cp < 0x80) {
-            key.push_back(char(cp));
-        } else if (cp < 0x800) {
-            key.push_back(char(0xC0 | (cp >> 6)));
-            key.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            key.push_back(char(0xE0 | (cp >> 12)));
-            key.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            key.push_back(char(0x80 | (cp & 0x3F)));
+            ++p;
+            if (cp >= 'A' && cp <= 'Z')
+                cp += 'a' - 'A';
         } else {
-            key.push_back(char(0xF0 | (cp >> 18)));
-            key.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            key.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            key.push_back(char(0x80 | (cp & 0x3F)));
+            cp = fold(nextCodePoint(p, end));
         }
+        h = (h ^ cp) * 0x100000001b3ull;
     }
+    // FNV alone leaves the low bits, which pick the slot, poorly mixed.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h ? h : 1;
 }
 
-std::string foldedKey(const QByteArray& utf8) {
-    std::string key;
-    foldedKey(reinterpret_cast<const unsigned char*>(utf8.constData()), std::size_t(utf8.size()),
-              key);
-    return key;
+std::uint64_t nameHash(const QByteArray& utf8) {
+    return nameHash(reinterpret_cast<const unsigned char*>(utf8.constData()),
+                    std::size_t(utf8.size()));
 }
 
 QString lastError(sqlite3* db) {
@@ -194,6 +192,8 @@ public:
         while (step()) {
         }
     }
+    // Ready to run again, keeping the bindings.
+    void reset() { sqlite3_reset(m_stmt); }
     sqlite3_int64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
     bool isText(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_TEXT; }
     const unsigned char* textBytes(int col) const { return sqlite3_column_text(m_stmt, col); }
@@ -212,72 +212,93 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
-// The rows of one table by name, so that a lookup does not read the whole table: the folded
-// name to the rowids carrying it, ascending. Most names are unique, so the first rowid lives
-// beside the key and only duplicates take a vector.
+// The rows of one table by name, so that a lookup does not read the whole table: an open
+// addressing table of (hash of the folded name, rowid), 16 bytes a row and no allocation per
+// row. Rows whose names merely share a hash are weeded out by the lookup, which compares the
+// names themselves.
 class NameIndex {
 public:
-    struct Rowids {
-        sqlite3_int64 first = 0;
-        std::vector<sqlite3_int64> rest;
-    };
+    // Built from a scan in one go, sized for the rows.
+    explicit NameIndex(const std::vector<std::pair<std::uint64_t, sqlite3_int64>>& rows = {}) {
+        resize(rows.size());
+        for (const auto& [hash, rowid] : rows)
+            place({hash, rowid});
+        m_count = rows.size();
+    }
 
-    // Rows must come in ascending rowid order (a scan ORDER BY rowid).
-    void addScanned(const std::string& key, sqlite3_int64 rowid) {
-        auto [it, added] = m_names.try_emplace(key);
-        if (added)
-            it->second.first = rowid;
-        else
-            it->second.rest.push_back(rowid);
-    }
-    void add(const std::string& key, sqlite3_int64 rowid) {
-        auto [it, added] = m_names.try_emplace(key);
-        Rowids& r = it->second;
-        if (added) {
-            r.first = rowid;
-        } else if (rowid < r.first) {
-            r.rest.insert(r.rest.begin(), r.first);
-            r.first = rowid;
-        } else {
-            r.rest.insert(std::lower_bound(r.rest.begin(), r.rest.end(), rowid), rowid);
+    void add(std::uint64_t hash, sqlite3_int64 rowid) {
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            std::vector<Slot> old;
+            old.swap(m_slots);
+            resize(m_count + 1);
+            for (const Slot& s : old)
+                if (s.hash)
+                    place(s);
         }
+        place({hash, rowid});
+        ++m_count;
     }
-    void remove(const std::string& key, sqlite3_int64 rowid) {
-        auto it = m_names.find(key);
-        if (it == m_names.end())
+
+    void remove(std::uint64_t hash, sqlite3_int64 rowid) {
+        std::size_t i = hash & m_mask;
+        for (; m_slots[i].hash; i = (i + 1) & m_mask) {
+            if (m_slots[i].hash == hash && m_slots[i].rowid == rowid)
+                break;
+        }
+        if (!m_slots[i].hash)
             return;
-        Rowids& r = it->second;
-        if (r.first == rowid) {
-            if (r.rest.empty()) {
-                m_names.erase(it);
-                return;
+        // Moves back each later slot of the run that the hole would cut off from its home.
+        for (std::size_t j = (i + 1) & m_mask; m_slots[j].hash; j = (j + 1) & m_mask) {
+            const std::size_t home = m_slots[j].hash & m_mask;
+            const bool staysPut = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!staysPut) {
+                m_slots[i] = m_slots[j];
+                i = j;
             }
-            r.first = r.rest.front();
-            r.rest.erase(r.rest.begin());
-            return;
         }
-        auto pos = std::lower_bound(r.rest.begin(), r.rest.end(), rowid);
-        if (pos != r.rest.end() && *pos == rowid)
-            r.rest.erase(pos);
+        m_slots[i] = Slot{};
+        --m_count;
     }
-    std::vector<sqlite3_int64> find(const std::string& key) const {
-        auto it = m_names.find(key);
-        if (it == m_names.end())
-            return {};
+
+    // The rows filed under the hash, ascending.
+    std::vector<sqlite3_int64> candidates(std::uint64_t hash) const {
         std::vector<sqlite3_int64> rowids;
-        rowids.reserve(1 + it->second.rest.size());
-        rowids.push_back(it->second.first);
-        rowids.insert(rowids.end(), it->second.rest.begin(), it->second.rest.end());
+        for (std::size_t i = hash & m_mask; m_slots[i].hash; i = (i + 1) & m_mask) {
+            if (m_slots[i].hash == hash)
+                rowids.push_back(m_slots[i].rowid);
+        }
+        std::sort(rowids.begin(), rowids.end());
         return rowids;
     }
 
 private:
-    std::unordered_map<std::string, Rowids> m_names;
+    struct Slot {
+        std::uint64_t hash = 0; // 0: free
+        sqlite3_int64 rowid = 0;
+    };
+
+    // At most half full, so that runs stay short.
+    void resize(std::size_t rows) {
+        std::size_t size = 16;
+        while (size < rows * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+    }
+    void place(Slot slot) {
+        std::size_t i = slot.hash & m_mask;
+        while (m_slots[i].hash)
+            i = (i + 1) & m_mask;
+        m_slots[i] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
 };
 
 struct Connection {
     sqlite3* db = nullptr;
-    QString path;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     // The file the connection was opened on, to tell it from one put in its place later.
     dev_t device = 0;
@@ -345,16 +366,14 @@ struct Connection {
         return it == nameIndexes.end() ? nullptr : &it->second;
     }
 
-    // The stored name of a row as SQLite compares it, or none when the row is gone or its
-    // Name is not text (such a row is in no index).
-    std::optional<std::string> indexedName(const QByteArray& quoted, sqlite3_int64 rowid) {
+    // The hash a row is filed under, or none when the row is gone or its Name is not text
+    // (such a row is in no index).
+    std::optional<std::uint64_t> indexedHash(const QByteArray& quoted, sqlite3_int64 rowid) {
         Statement st = prepare("SELECT Name FROM " + quoted + " WHERE rowid = ?1");
         st.bind(1, rowid);
         if (!st.step() || !st.isText(0))
             return std::nullopt;
-        std::string key;
-        foldedKey(st.textBytes(0), st.size(0), key);
-        return key;
+        return nameHash(st.textBytes(0), st.size(0));
     }
 };
 
@@ -362,7 +381,6 @@ struct Connection {
 // connection's short write instead of failing with "database is locked".
 std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
     auto conn = std::make_shared<Connection>();
-    conn->path = path;
     const QByteArray name = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(name.constData(), &conn->db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -513,13 +531,13 @@ void deleteRow(Connection& conn, const QByteArray& quoted, sqlite3_int64 rowid) 
         throw CatalogueError(QStringLiteral("Запись уже удалена."));
 }
 
-// A write of ours as the name index of its table must learn it once it is committed: the
-// row's name before (none for a new row) and after (none for a removed row).
+// What the name index of a table learns from one of our writes, once it is committed: the
+// hash of the row's name before (none for a new row) and after (none for a removed row).
 struct IndexChange {
     QByteArray quoted;
     sqlite3_int64 rowid = 0;
-    std::optional<std::string> before;
-    std::optional<std::string> after;
+    std::optional<std::uint64_t> before;
+    std::optional<std::uint64_t> after;
 };
 
 // Reads what the index needs to know before the write; nothing when the table has no index.
@@ -529,7 +547,7 @@ std::optional<IndexChange> prepareIndexChange(Connection& conn, const QByteArray
         return std::nullopt;
     IndexChange change{quoted, rowid, std::nullopt, std::nullopt};
     if (existingRow)
-        change.before = conn.indexedName(quoted, rowid);
+        change.before = conn.indexedHash(quoted, rowid);
     return change;
 }
 
@@ -804,22 +822,19 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     // The main window looks entries up right after it reads the category, and this scan
     // already passes every name: it builds the table's name index on the way.
     conn.noticeOutsideChanges();
-    std::optional<NameIndex> index;
-    if (!conn.nameIndex(d->quoted))
-        index.emplace();
-    std::string key;
+    const bool indexing = !conn.nameIndex(d->quoted);
+    std::vector<std::pair<std::uint64_t, sqlite3_int64>> named;
     auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
     while (st.step()) {
         const sqlite3_int64 rowid = st.int64(0);
-        if (index && st.isText(1)) {
-            foldedKey(st.textBytes(1), st.size(1), key);
-            index->addScanned(key, rowid);
-        }
+        // A Name that is not text equals no name, so it is left out.
+        if (indexing && st.isText(1))
+            named.emplace_back(nameHash(st.textBytes(1), st.size(1)), rowid);
         d->rowids.push_back(rowid);
         d->names.push_back(st.text(1));
     }
-    if (index)
-        conn.nameIndexes.insert_or_assign(d->quoted, std::move(*index));
+    if (indexing)
+        conn.nameIndexes.insert_or_assign(d->quoted, NameIndex(named));
     return CatalogueAccess::make(std::move(d));
 }
 
@@ -829,18 +844,24 @@ EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QSt
     conn.noticeOutsideChanges();
     NameIndex* index = conn.nameIndex(d->quoted);
     if (!index) {
-        NameIndex built;
-        std::string key;
+        std::vector<std::pair<std::uint64_t, sqlite3_int64>> named;
         auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
         while (st.step()) {
-            if (st.isText(1)) {
-                foldedKey(st.textBytes(1), st.size(1), key);
-                built.addScanned(key, st.int64(0));
-            }
+            if (st.isText(1))
+                named.emplace_back(nameHash(st.textBytes(1), st.size(1)), st.int64(0));
         }
-        index = &conn.nameIndexes.insert_or_assign(d->quoted, std::move(built)).first->second;
+        index = &conn.nameIndexes.insert_or_assign(d->quoted, NameIndex(named)).first->second;
     }
-    d->rowids = index->find(foldedKey(name.toUtf8()));
+    // Our collation has the last word on each row the index offers.
+    auto st = conn.prepare("SELECT 1 FROM " + d->quoted +
+                           " WHERE rowid = ?1 AND Name = ?2 COLLATE " + kNoCase);
+    st.bind(2, name);
+    for (const sqlite3_int64 rowid : index->candidates(nameHash(name.toUtf8()))) {
+        st.bind(1, rowid);
+        if (st.step())
+            d->rowids.push_back(rowid);
+        st.reset();
+    }
     return CatalogueAccess::make(std::move(d));
 }
 
@@ -852,7 +873,7 @@ EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const Q
         const sqlite3_int64 added = insertRow(conn, quoted, name, text);
         auto change = prepareIndexChange(conn, quoted, added, false);
         if (change)
-            change->after = foldedKey(name.toUtf8());
+            change->after = nameHash(name.toUtf8());
         applyIndexChange(conn, change);
         return added;
     });
@@ -873,7 +894,7 @@ void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) 
         if (sqlite3_changes(conn.db) == 0)
             throw CatalogueError(QStringLiteral("Запись удалена."));
         if (change)
-            change->after = foldedKey(name.toUtf8());
+            change->after = nameHash(name.toUtf8());
         applyIndexChange(conn, change);
     });
 }
@@ -907,7 +928,7 @@ EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QSt
         newRowid = insertRow(conn, target, name, text);
         added = prepareIndexChange(conn, target, newRowid, false);
         if (added)
-            added->after = foldedKey(name.toUtf8());
+            added->after = nameHash(name.toUtf8());
         conn.exec("COMMIT");
     } catch (const CatalogueError&) {
         if (!sqlite3_get_autocommit(conn.db) &&
