@@ -403,6 +403,19 @@ int main(int argc, char* argv[]) {
                             median(read), median(floor), QStringLiteral("ms"), 0, QString()});
             rows.push_back({QStringLiteral("  of which the list model's sort (setNames)"),
                             median(sort), 0, QStringLiteral("ms"), 0, QString()});
+            // And what LoadDB drops first: the previous list, cursor and handle.
+            std::vector<double> drop;
+            for (int i = 0; i < runs; ++i) {
+                main->LoadDB();
+                QElapsedTimer t;
+                t.start();
+                main->listModel->clear();
+                main->MainRs.release();
+                main->MainDb.release();
+                drop.push_back(msSince(t));
+            }
+            rows.push_back({QStringLiteral("  of which dropping the previous list and cursor"),
+                            median(drop), 0, QStringLiteral("ms"), 0, QString()});
         }
         delete main;
     }
