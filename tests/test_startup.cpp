@@ -143,6 +143,8 @@ void TestStartup::firstStartInEmptyFolder() {
     QCOMPARE(topWindows<frmMain>().size(), 1);
     frmMain* w = topWindows<frmMain>().first();
     QVERIFY(w->isVisible());
+    // Start-up shows the window first; it loads right after it is painted.
+    QTRY_VERIFY(w->isLoaded());
     QCOMPARE(w->windowTitle(), QStringLiteral("Vantrelic 4.8"));
     QCOMPARE(w->Combo1->currentText(), QStringLiteral("Программы"));
     QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
@@ -178,8 +180,12 @@ void TestStartup::splashScreenChoice() {
     QVERIFY(env.dialogs.messages.isEmpty());
     QCOMPARE(topWindows<frmLogo>().size(), splash ? 1 : 0);
     QCOMPARE(topWindows<frmMain>().size(), splash ? 0 : 1);
-    if (!splash)
-        QVERIFY(topWindows<frmMain>().first()->isVisible());
+    if (!splash) {
+        frmMain* w = topWindows<frmMain>().first();
+        QVERIFY(w->isVisible());
+        QTRY_VERIFY(w->isLoaded());
+        QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    }
 }
 
 void TestStartup::catalogueThatCannotBeCreated() {
@@ -229,7 +235,7 @@ void TestStartup::unreadableCatalogueEndsStartUp() {
     }
 
     GlobalMain::Main();
-    QCOMPARE(env.exitRequests, 1);
+    QTRY_COMPARE(env.exitRequests, 1);
     QCOMPARE(env.dialogs.messages.size(), 1);
     QCOMPARE(env.dialogs.messages.first().text, expected.description());
     QCOMPARE(env.readBytes(QStringLiteral("Vantrelic.dat")), before);

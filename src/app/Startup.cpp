@@ -52,7 +52,7 @@ void Main() {
     } else {
         auto* main = new frmMain;
         main->setAttribute(Qt::WA_DeleteOnClose);
-        main->show();
+        main->showThenLoad();
     }
 }
 

@@ -824,6 +824,18 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     conn.noticeOutsideChanges();
     const bool indexing = !conn.nameIndex(d->quoted);
     std::vector<std::pair<std::uint64_t, sqlite3_int64>> named;
+    {
+        // Rows are only ever appended, so the last rowid is close to the row count (a little
+        // above it after deletions): reserving it spares the copies of growing arrays, which
+        // would otherwise set the program's peak memory on a large category.
+        auto last = conn.prepare("SELECT max(rowid) FROM " + d->quoted);
+        const auto expected =
+            std::size_t(std::clamp<sqlite3_int64>(last.step() ? last.int64(0) : 0, 0, 1 << 22));
+        d->rowids.reserve(expected);
+        d->names.reserve(expected);
+        if (indexing)
+            named.reserve(expected);
+    }
     auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
     while (st.step()) {
         const sqlite3_int64 rowid = st.int64(0);

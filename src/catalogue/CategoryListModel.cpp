@@ -23,14 +23,61 @@ inline quint32 weight(char16_t c) {
     return quint32(lower) << 2;
 }
 
-// The weights of the first three characters packed into one integer (a missing character
-// counts below any real one), so most comparisons of a sort are one integer comparison.
-quint64 head(const QString& s) {
-    quint64 h = 0;
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < 3; ++i)
-        h = (h << 19) | (i < n ? weight(s.at(i).unicode()) + 1 : 0);
-    return h;
+// One name being sorted: its characters and its place in storage order.
+struct SortItem {
+    const QChar* chars;
+    qsizetype size;
+    int index;
+};
+
+// The weight of character d of a name, plus one; 0 past its end, so shorter sorts first.
+inline quint32 weightAt(const SortItem& item, qsizetype d) {
+    return d < item.size ? weight(item.chars[d].unicode()) + 1 : 0;
+}
+
+// Order of two names whose first d characters are known to be equal; equal names keep
+// their storage order.
+bool lessFrom(const SortItem& a, const SortItem& b, qsizetype d) {
+    for (;; ++d) {
+        const quint32 wa = weightAt(a, d);
+        const quint32 wb = weightAt(b, d);
+        if (wa != wb)
+            return wa < wb;
+        if (wa == 0)
+            return a.index < b.index;
+    }
+}
+
+// Multikey quicksort: names sharing long prefixes (series, versions) are split one
+// character at a time instead of being compared from the start again and again.
+void sortFrom(SortItem* a, qsizetype n, qsizetype d) {
+    while (n > 12) {
+        const quint32 pivot = weightAt(a[n / 2], d);
+        qsizetype lt = 0, i = 0, gt = n;
+        while (i < gt) {
+            const quint32 w = weightAt(a[i], d);
+            if (w < pivot)
+                std::swap(a[lt++], a[i++]);
+            else if (w > pivot)
+                std::swap(a[i], a[--gt]);
+            else
+                ++i;
+        }
+        sortFrom(a, lt, d);
+        sortFrom(a + gt, n - gt, d);
+        if (pivot == 0) {
+            // Names that ended here are equal: storage order decides.
+            std::sort(a + lt, a + gt,
+                      [](const SortItem& x, const SortItem& y) { return x.index < y.index; });
+            return;
+        }
+        a += lt;
+        n = gt - lt;
+        ++d;
+    }
+    for (qsizetype i = 1; i < n; ++i)
+        for (qsizetype j = i; j > 0 && lessFrom(a[j], a[j - 1], d); --j)
+            std::swap(a[j], a[j - 1]);
 }
 
 } // namespace
@@ -86,21 +133,13 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
 void CategoryListModel::setNames(QStringList names) {
     beginResetModel();
     const int n = int(names.size());
-    struct Item {
-        quint64 head;
-        int index;
-    };
-    std::vector<Item> order(n);
+    std::vector<SortItem> order(n);
     for (int i = 0; i < n; ++i)
-        order[i] = {head(names.at(i)), i};
-    std::stable_sort(order.begin(), order.end(), [&names](const Item& x, const Item& y) {
-        if (x.head != y.head)
-            return x.head < y.head;
-        return compareNames(names.at(x.index), names.at(y.index)) < 0;
-    });
+        order[i] = {names.at(i).constData(), names.at(i).size(), i};
+    sortFrom(order.data(), n, 0);
     m_names.clear();
     m_names.reserve(n);
-    for (const Item& item : order)
+    for (const SortItem& item : order)
         m_names.append(std::move(names[item.index]));
     m_sortedCount = n;
     endResetModel();

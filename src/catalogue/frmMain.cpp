@@ -82,6 +82,8 @@ frmMain::frmMain(QWidget* parent)
     icon.addFile(QStringLiteral(":/images/icon16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/images/icon48.png"), QSize(48, 48));
     setWindowIcon(icon);
+    // The caption loading sets, already there when start-up shows the window first.
+    setWindowTitle(QStringLiteral("Vantrelic ") + GlobalMain::state().AppVersion);
 
     buildControls();
     buildMenu();
@@ -139,6 +141,8 @@ void frmMain::buildControls() {
     Picture1->setFrameShape(QFrame::Box);
     Picture1->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
     Picture1->setCursor(Qt::PointingHandCursor);
+    // Loading decides whether the banner shows; it never flashes up before that.
+    Picture1->setVisible(false);
     connect(picture, &ClickableLabel::clicked, this, &frmMain::Picture1_Click);
 
     auto* label2 = new ClickableLabel(this);
@@ -317,16 +321,39 @@ void frmMain::Form_Initialize() {
 }
 
 void frmMain::setVisible(bool visible) {
-    // The window loads before it first appears, as it always has.
-    if (visible && !m_loaded) {
-        m_loaded = true;
+    // The window loads before it first appears, as it always has, unless start-up asked
+    // for it to appear first.
+    if (visible && !m_loaded && !isVisible()) {
         if (QScreen* s = screen()) {
             const QRect r = s->availableGeometry();
             move(r.center() - QPoint(width() / 2, height() / 2));
         }
-        Form_Load();
+        if (!m_loadAfterPaint)
+            Form_Load();
     }
     QWidget::setVisible(visible);
+}
+
+void frmMain::showThenLoad() {
+    m_loadAfterPaint = true;
+    show();
+    // A window that is never painted (started minimized) still loads.
+    QTimer::singleShot(500, this, [this] {
+        if (!m_loaded)
+            Form_Load();
+    });
+}
+
+void frmMain::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_loadAfterPaint && !m_loaded) {
+        m_loadAfterPaint = false;
+        // After this paint has reached the screen, not inside it.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_loaded)
+                Form_Load();
+        });
+    }
 }
 
 void frmMain::Form_Load() {
@@ -402,6 +429,7 @@ void frmMain::LoadDB() {
 
     // From here a failing step is skipped: the list holds what could be read.
     QStringList names;
+    names.reserve(MainRs.RecordCount());
     try {
         MainRs.MoveFirst();
         while (!MainRs.atEnd()) {
@@ -569,6 +597,24 @@ int frmMain::vbShiftMask(Qt::KeyboardModifiers modifiers) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Every command needs the current category: until it is loaded, input to the window is
+    // dropped (only for the moment between the window appearing and its first load).
+    if (!m_loaded) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress && watched == List1->viewport()) {
         auto* me = static_cast<QMouseEvent*>(event);
         const int button = me->button() == Qt::LeftButton     ? 1

@@ -150,9 +150,15 @@ public:
     static int vbShiftMask(Qt::KeyboardModifiers modifiers);
 
     void setVisible(bool visible) override;
+    // Start-up's way to open the window: it appears at once and loads its category right
+    // after it is first painted, so a large category never delays the window itself. Until
+    // then it takes no input. (A plain show() loads before the window appears.)
+    void showThenLoad();
+    bool isLoaded() const { return m_loaded; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -164,6 +170,7 @@ private:
     void applyLanguage();
 
     bool m_loaded = false;
+    bool m_loadAfterPaint = false;
     // Set when loading the catalogue failed and the program was told to end.
     bool m_loadFailed = false;
     // Set while a selector change runs, so the activation that follows it does not load the

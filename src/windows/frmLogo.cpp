@@ -98,7 +98,7 @@ void frmLogo::handOver() {
     auto* main = new frmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     m_main = main;
-    main->show();
+    main->showThenLoad();
 }
 
 bool frmLogo::eventFilter(QObject* watched, QEvent* event) {
