@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -71,30 +72,41 @@ double msSince(const QElapsedTimer& t) {
 
 // ---- the child: the program's own start-up, reported when the main window is painted ----
 
+// Reports twice: when the main window is first painted (it appears before it loads its
+// category), and when the category is loaded and the list painted. Peak memory is read at
+// the second report, so it covers the whole start-up.
 class ShownWatcher : public QObject {
 public:
     explicit ShownWatcher(QElapsedTimer* clock) : m_clock(clock) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_done && event->type() == QEvent::Paint && watched->inherits("frmMain")) {
-            m_done = true;
-            // Let the rest of this paint finish, then report.
-            QTimer::singleShot(0, [this] { report(); });
+        if (m_shownMs < 0 && event->type() == QEvent::Paint && watched->inherits("frmMain")) {
+            m_shownMs = msSince(*m_clock);
+            m_main = qobject_cast<frmMain*>(watched);
+            // Let the rest of this paint finish, then wait for the load.
+            QTimer::singleShot(0, [this] { waitForLoad(); });
         }
         return false;
     }
 
 private:
-    void report() {
-        std::printf("shown %.3f %lld %lld\n", msSince(*m_clock), peakMemoryKb(),
+    void waitForLoad() {
+        if (!m_main || !m_main->isLoaded()) {
+            QTimer::singleShot(0, [this] { waitForLoad(); });
+            return;
+        }
+        // The loaded list and count reach the screen.
+        QCoreApplication::processEvents();
+        std::printf("shown %.3f %.3f %lld %lld\n", m_shownMs, msSince(*m_clock), peakMemoryKb(),
                     (long long)(mallinfo2().uordblks / 1024));
         std::fflush(stdout);
         std::_Exit(0);
     }
 
     QElapsedTimer* m_clock;
-    bool m_done = false;
+    double m_shownMs = -1;
+    QPointer<frmMain> m_main;
 };
 
 int startupChild(int argc, char* argv[], const QString& appDir) {
@@ -123,6 +135,7 @@ int startupChild(int argc, char* argv[], const QString& appDir) {
 struct StartupFigures {
     std::vector<double> wallMs;   // spawn to the main window painted, seen by the parent
     std::vector<double> insideMs; // the same from inside the child, from main() on
+    std::vector<double> loadedMs; // from main() on, to the category loaded and painted
     std::vector<double> peakKb;
     std::vector<double> heapKb; // heap in use once shown
 };
@@ -143,7 +156,7 @@ bool runStartupChild(const QString& appDir, StartupFigures& figures) {
     const double wall = msSince(clock);
     child.waitForFinished(10000);
     const QList<QByteArray> parts = line.trimmed().split(' ');
-    if (parts.size() != 4 || parts.at(0) != "shown") {
+    if (parts.size() != 5 || parts.at(0) != "shown") {
         err << "start-up child failed: " << line << child.readAllStandardError() << "\n";
         return false;
     }
@@ -155,10 +168,15 @@ bool runStartupChild(const QString& appDir, StartupFigures& figures) {
     childErr = childErr.trimmed();
     if (!childErr.isEmpty())
         err << "start-up child said: " << childErr << "\n";
-    figures.wallMs.push_back(wall);
-    figures.insideMs.push_back(parts.at(1).toDouble());
-    figures.peakKb.push_back(parts.at(2).toDouble());
-    figures.heapKb.push_back(parts.at(3).toDouble());
+    const double shownMs = parts.at(1).toDouble();
+    const double loadedMs = parts.at(2).toDouble();
+    // The child reports once loaded; the time it spent after its first paint is not part
+    // of the wait for the window to appear.
+    figures.wallMs.push_back(wall - (loadedMs - shownMs));
+    figures.insideMs.push_back(shownMs);
+    figures.loadedMs.push_back(loadedMs);
+    figures.peakKb.push_back(parts.at(3).toDouble());
+    figures.heapKb.push_back(parts.at(4).toDouble());
     return true;
 }
 
@@ -345,10 +363,13 @@ int main(int argc, char* argv[]) {
     rows.push_back({QStringLiteral("  the same inside the process (from main)"),
                     median(full.insideMs), median(empty.insideMs), QStringLiteral("ms"), 0,
                     QString()});
+    rows.push_back({QStringLiteral("  to the category loaded and painted (from main)"),
+                    median(full.loadedMs), median(empty.loadedMs), QStringLiteral("ms"), 0,
+                    QString()});
     rows.push_back({QStringLiteral("peak memory (VmHWM), 100,000 vs empty"),
                     median(full.peakKb) / 1024, median(empty.peakKb) / 1024, QStringLiteral("MB"),
                     1.5, QStringLiteral("<= 1.50")});
-    rows.push_back({QStringLiteral("  heap in use once shown, 100,000 vs empty"),
+    rows.push_back({QStringLiteral("  heap in use once loaded, 100,000 vs empty"),
                     median(full.heapKb) / 1024, median(empty.heapKb) / 1024, QStringLiteral("MB"),
                     0, QString()});
 
@@ -390,8 +411,7 @@ int main(int argc, char* argv[]) {
                 QStringList names;
                 {
                     EntryCursor c = ReadCategory(OpenCatalogue(db), kTable);
-                    for (; !c.atEnd(); c.MoveNext())
-                        names << c.Field(QStringLiteral("Name"));
+                    names = c.Names();
                 }
                 read.push_back(msSince(t));
                 CategoryListModel model;
@@ -399,7 +419,7 @@ int main(int argc, char* argv[]) {
                 model.setNames(std::move(names));
                 sort.push_back(msSince(t));
             }
-            rows.push_back({QStringLiteral("  of which the store's ReadCategory + Field"),
+            rows.push_back({QStringLiteral("  of which the store's ReadCategory"),
                             median(read), median(floor), QStringLiteral("ms"), 0, QString()});
             rows.push_back({QStringLiteral("  of which the list model's sort (setNames)"),
                             median(sort), 0, QStringLiteral("ms"), 0, QString()});

@@ -218,16 +218,11 @@ private:
 // names themselves.
 class NameIndex {
 public:
-    // Built from a scan in one go, sized for the rows.
-    explicit NameIndex(const std::vector<std::pair<std::uint64_t, sqlite3_int64>>& rows = {}) {
-        resize(rows.size());
-        for (const auto& [hash, rowid] : rows)
-            place({hash, rowid});
-        m_count = rows.size();
-    }
+    // Sized for the rows a scan expects, so that filling it never rehashes.
+    explicit NameIndex(std::size_t expectedRows = 0) { resize(expectedRows); }
 
     void add(std::uint64_t hash, sqlite3_int64 rowid) {
-        if ((m_count + 1) * 2 > m_slots.size()) {
+        if ((m_count + 1) * 5 > m_slots.size() * 4) {
             std::vector<Slot> old;
             old.swap(m_slots);
             resize(m_count + 1);
@@ -277,10 +272,10 @@ private:
         sqlite3_int64 rowid = 0;
     };
 
-    // At most half full, so that runs stay short.
+    // At most four fifths full: runs stay short, and a large category's index stays small.
     void resize(std::size_t rows) {
         std::size_t size = 16;
-        while (size < rows * 2)
+        while (size * 4 < rows * 5)
             size *= 2;
         m_slots.assign(size, Slot{});
         m_mask = size - 1;
@@ -390,6 +385,10 @@ std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
     }
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 2000);
+    // Reads walk whole tables once; a page cache larger than this buys nothing and would
+    // only add to the program's memory on a large category. A setting of the connection,
+    // not of the file.
+    sqlite3_exec(conn->db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
     if (sqlite3_create_collation(conn->db, kNoCase, SQLITE_UTF8, nullptr, compareNoCase) !=
         SQLITE_OK)
         throw CatalogueError(lastError(conn->db));
@@ -408,7 +407,7 @@ struct CursorData {
     // does not read it.
     bool live = false;
     std::vector<sqlite3_int64> rowids;
-    std::vector<QString> names;
+    QStringList names;
     std::size_t pos = 0;
     sqlite3_int64 current = 0;
     bool liveOnRow = false;
@@ -662,6 +661,13 @@ QString EntryCursor::Field(const QString& column) const {
     return st.text(0);
 }
 
+QStringList EntryCursor::Names() const {
+    CursorData& d = dataOf(*this);
+    if (d.live || d.updatable)
+        throw CatalogueError(QStringLiteral("Курсор не хранит имена записей."));
+    return d.names;
+}
+
 int EntryCursor::RecordCount() const {
     CursorData& d = dataOf(*this);
     if (!d.live)
@@ -823,7 +829,7 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     // already passes every name: it builds the table's name index on the way.
     conn.noticeOutsideChanges();
     const bool indexing = !conn.nameIndex(d->quoted);
-    std::vector<std::pair<std::uint64_t, sqlite3_int64>> named;
+    NameIndex named;
     {
         // Rows are only ever appended, so the last rowid is close to the row count (a little
         // above it after deletions): reserving it spares the copies of growing arrays, which
@@ -834,19 +840,19 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
         d->rowids.reserve(expected);
         d->names.reserve(expected);
         if (indexing)
-            named.reserve(expected);
+            named = NameIndex(expected);
     }
     auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
     while (st.step()) {
         const sqlite3_int64 rowid = st.int64(0);
         // A Name that is not text equals no name, so it is left out.
         if (indexing && st.isText(1))
-            named.emplace_back(nameHash(st.textBytes(1), st.size(1)), rowid);
+            named.add(nameHash(st.textBytes(1), st.size(1)), rowid);
         d->rowids.push_back(rowid);
         d->names.push_back(st.text(1));
     }
     if (indexing)
-        conn.nameIndexes.insert_or_assign(d->quoted, NameIndex(named));
+        conn.nameIndexes.insert_or_assign(d->quoted, std::move(named));
     return CatalogueAccess::make(std::move(d));
 }
 
@@ -856,13 +862,13 @@ EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QSt
     conn.noticeOutsideChanges();
     NameIndex* index = conn.nameIndex(d->quoted);
     if (!index) {
-        std::vector<std::pair<std::uint64_t, sqlite3_int64>> named;
+        NameIndex named;
         auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
         while (st.step()) {
             if (st.isText(1))
-                named.emplace_back(nameHash(st.textBytes(1), st.size(1)), st.int64(0));
+                named.add(nameHash(st.textBytes(1), st.size(1)), st.int64(0));
         }
-        index = &conn.nameIndexes.insert_or_assign(d->quoted, NameIndex(named)).first->second;
+        index = &conn.nameIndexes.insert_or_assign(d->quoted, std::move(named)).first->second;
     }
     // Our collation has the last word on each row the index offers.
     auto st = conn.prepare("SELECT 1 FROM " + d->quoted +

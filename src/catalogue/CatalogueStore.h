@@ -58,6 +58,9 @@ public:
     // "Name" or "Ref" of the current row; throws when the cursor stands on no row.
     QString Field(const QString& column) const;
     int RecordCount() const;
+    // Every Name of a read-only cursor, in its order, without walking it (a large category
+    // loads in one step and shares the names instead of copying them).
+    QStringList Names() const;
     bool updatable() const;
     QString table() const;
 

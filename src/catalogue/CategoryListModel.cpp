@@ -1,6 +1,7 @@
 #include "catalogue/CategoryListModel.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -23,62 +24,67 @@ inline quint32 weight(char16_t c) {
     return quint32(lower) << 2;
 }
 
-// One name being sorted: its characters and its place in storage order.
-struct SortItem {
-    const QChar* chars;
-    qsizetype size;
-    int index;
+// Multikey quicksort of row numbers by their names: names sharing long prefixes (series,
+// versions) are split one character at a time instead of being compared from the start
+// again and again. Rows are plain indices, so sorting needs no copy of the names.
+class NameSorter {
+public:
+    explicit NameSorter(const QString* names) : m_names(names) {}
+
+    void sort(int* rows, qsizetype n) { sortFrom(rows, n, 0); }
+
+private:
+    // The weight of character d of a row's name, plus one; 0 past its end, so shorter
+    // names sort first.
+    quint32 weightAt(int row, qsizetype d) const {
+        const QString& name = m_names[row];
+        return d < name.size() ? weight(name.at(d).unicode()) + 1 : 0;
+    }
+
+    // Order of two rows whose names agree on their first d characters; equal names keep
+    // their storage order.
+    bool lessFrom(int a, int b, qsizetype d) const {
+        for (;; ++d) {
+            const quint32 wa = weightAt(a, d);
+            const quint32 wb = weightAt(b, d);
+            if (wa != wb)
+                return wa < wb;
+            if (wa == 0)
+                return a < b;
+        }
+    }
+
+    void sortFrom(int* a, qsizetype n, qsizetype d) const {
+        while (n > 12) {
+            const quint32 pivot = weightAt(a[n / 2], d);
+            qsizetype lt = 0, i = 0, gt = n;
+            while (i < gt) {
+                const quint32 w = weightAt(a[i], d);
+                if (w < pivot)
+                    std::swap(a[lt++], a[i++]);
+                else if (w > pivot)
+                    std::swap(a[i], a[--gt]);
+                else
+                    ++i;
+            }
+            sortFrom(a, lt, d);
+            sortFrom(a + gt, n - gt, d);
+            if (pivot == 0) {
+                // Names that ended here are equal: storage order decides.
+                std::sort(a + lt, a + gt);
+                return;
+            }
+            a += lt;
+            n = gt - lt;
+            ++d;
+        }
+        for (qsizetype i = 1; i < n; ++i)
+            for (qsizetype j = i; j > 0 && lessFrom(a[j], a[j - 1], d); --j)
+                std::swap(a[j], a[j - 1]);
+    }
+
+    const QString* m_names;
 };
-
-// The weight of character d of a name, plus one; 0 past its end, so shorter sorts first.
-inline quint32 weightAt(const SortItem& item, qsizetype d) {
-    return d < item.size ? weight(item.chars[d].unicode()) + 1 : 0;
-}
-
-// Order of two names whose first d characters are known to be equal; equal names keep
-// their storage order.
-bool lessFrom(const SortItem& a, const SortItem& b, qsizetype d) {
-    for (;; ++d) {
-        const quint32 wa = weightAt(a, d);
-        const quint32 wb = weightAt(b, d);
-        if (wa != wb)
-            return wa < wb;
-        if (wa == 0)
-            return a.index < b.index;
-    }
-}
-
-// Multikey quicksort: names sharing long prefixes (series, versions) are split one
-// character at a time instead of being compared from the start again and again.
-void sortFrom(SortItem* a, qsizetype n, qsizetype d) {
-    while (n > 12) {
-        const quint32 pivot = weightAt(a[n / 2], d);
-        qsizetype lt = 0, i = 0, gt = n;
-        while (i < gt) {
-            const quint32 w = weightAt(a[i], d);
-            if (w < pivot)
-                std::swap(a[lt++], a[i++]);
-            else if (w > pivot)
-                std::swap(a[i], a[--gt]);
-            else
-                ++i;
-        }
-        sortFrom(a, lt, d);
-        sortFrom(a + gt, n - gt, d);
-        if (pivot == 0) {
-            // Names that ended here are equal: storage order decides.
-            std::sort(a + lt, a + gt,
-                      [](const SortItem& x, const SortItem& y) { return x.index < y.index; });
-            return;
-        }
-        a += lt;
-        n = gt - lt;
-        ++d;
-    }
-    for (qsizetype i = 1; i < n; ++i)
-        for (qsizetype j = i; j > 0 && lessFrom(a[j], a[j - 1], d); --j)
-            std::swap(a[j], a[j - 1]);
-}
 
 } // namespace
 
@@ -92,8 +98,16 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_names.at(index.row());
+        return name(index.row());
     return {};
+}
+
+QStringList CategoryListModel::names() const {
+    QStringList shown;
+    shown.reserve(count());
+    for (int i : m_order)
+        shown.append(m_names.at(i));
+    return shown;
 }
 
 QString CategoryListModel::fold(const QString& text) {
@@ -132,35 +146,32 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
 
 void CategoryListModel::setNames(QStringList names) {
     beginResetModel();
-    const int n = int(names.size());
-    std::vector<SortItem> order(n);
-    for (int i = 0; i < n; ++i)
-        order[i] = {names.at(i).constData(), names.at(i).size(), i};
-    sortFrom(order.data(), n, 0);
-    m_names.clear();
-    m_names.reserve(n);
-    for (const SortItem& item : order)
-        m_names.append(std::move(names[item.index]));
-    m_sortedCount = n;
+    m_order.resize(names.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    NameSorter(names.constData()).sort(m_order.data(), qsizetype(m_order.size()));
+    m_names = std::move(names);
+    m_sortedCount = count();
     endResetModel();
 }
 
 void CategoryListModel::clear() {
     beginResetModel();
     m_names.clear();
+    m_order.clear();
     m_sortedCount = 0;
     endResetModel();
 }
 
 int CategoryListModel::insertSorted(const QString& name) {
-    const auto sortedEnd = m_names.cbegin() + m_sortedCount;
-    const int row = int(std::upper_bound(m_names.cbegin(), sortedEnd, name,
-                                         [](const QString& value, const QString& element) {
-                                             return compareNames(value, element) < 0;
+    const auto sortedEnd = m_order.cbegin() + m_sortedCount;
+    const int row = int(std::upper_bound(m_order.cbegin(), sortedEnd, name,
+                                         [this](const QString& value, int element) {
+                                             return compareNames(value, m_names.at(element)) < 0;
                                          }) -
-                        m_names.cbegin());
+                        m_order.cbegin());
     beginInsertRows(QModelIndex(), row, row);
-    m_names.insert(row, name);
+    m_names.append(name);
+    m_order.insert(m_order.begin() + row, int(m_names.size()) - 1);
     ++m_sortedCount;
     endInsertRows();
     return row;
@@ -170,6 +181,7 @@ int CategoryListModel::appendUnsorted(const QString& name) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    m_order.push_back(int(m_names.size()) - 1);
     endInsertRows();
     return row;
 }
@@ -178,29 +190,34 @@ void CategoryListModel::removeAt(int row) {
     if (row < 0 || row >= count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_names.removeAt(row);
+    const int index = m_order[row];
+    m_order.erase(m_order.begin() + row);
+    m_names.removeAt(index);
+    for (int& i : m_order)
+        if (i > index)
+            --i;
     if (row < m_sortedCount)
         --m_sortedCount;
     endRemoveRows();
 }
 
 int CategoryListModel::findFirstWithPrefix(const QString& text) const {
-    if (m_names.isEmpty())
+    if (m_order.empty())
         return -1;
     if (text.isEmpty())
         return 0;
     // Names that begin with the text stand together in the sorted rows, starting where the
     // text itself would be inserted.
-    const auto sortedEnd = m_names.cbegin() + m_sortedCount;
-    const auto it = std::lower_bound(m_names.cbegin(), sortedEnd, text,
-                                     [](const QString& element, const QString& value) {
-                                         return compareNames(element, value) < 0;
+    const auto sortedEnd = m_order.cbegin() + m_sortedCount;
+    const auto it = std::lower_bound(m_order.cbegin(), sortedEnd, text,
+                                     [this](int element, const QString& value) {
+                                         return compareNames(m_names.at(element), value) < 0;
                                      });
-    if (it != sortedEnd && startsWithFolded(*it, text))
-        return int(it - m_names.cbegin());
+    if (it != sortedEnd && startsWithFolded(m_names.at(*it), text))
+        return int(it - m_order.cbegin());
     // The rows appended unsorted come last; there are few of them.
     for (int row = m_sortedCount; row < count(); ++row)
-        if (startsWithFolded(m_names.at(row), text))
+        if (startsWithFolded(name(row), text))
             return row;
     return -1;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The names of the current category as the main list shows them: sorted with letter case
 // ignored (Cyrillic and Latin), kept sorted by binary-search insertion, plus a tail of names
 // appended by the add window, which are shown last in the order they were added.
@@ -16,13 +18,15 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // Replaces every name; they are sorted, equal names keeping their given order.
+    // Replaces every name; they are sorted, equal names keeping their given order. The list
+    // itself is kept as given (shared, not copied); only the order of its rows is worked out.
     void setNames(QStringList names);
     void clear();
 
-    int count() const { return int(m_names.size()); }
-    QString name(int row) const { return m_names.at(row); }
-    const QStringList& names() const { return m_names; }
+    int count() const { return int(m_order.size()); }
+    const QString& name(int row) const { return m_names.at(m_order[row]); }
+    // Every name in displayed order.
+    QStringList names() const;
 
     // Inserts into the sorted rows at the place the sort gives (after equal names).
     int insertSorted(const QString& name);
@@ -43,6 +47,7 @@ public:
     static bool startsWithFolded(const QString& name, const QString& text);
 
 private:
-    QStringList m_names;
-    int m_sortedCount = 0; // rows [0, m_sortedCount) are sorted; the rest were appended
+    QStringList m_names;      // in the order they were given and added
+    std::vector<int> m_order; // displayed row -> index into m_names
+    int m_sortedCount = 0;    // rows [0, m_sortedCount) are sorted; the rest were appended
 };

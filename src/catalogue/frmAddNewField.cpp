@@ -36,7 +36,10 @@ bool ExistsInList(const QString& name, const QStringList& list) {
 }
 
 bool ExistsInList(const QString& name, const CategoryListModel& list) {
-    return ExistsInList(name, list.names());
+    for (int row = 0; row < list.count(); ++row)
+        if (equalUpperCased(list.name(row), name))
+            return true;
+    return false;
 }
 
 frmAddNewField::frmAddNewField(frmMain* owner)

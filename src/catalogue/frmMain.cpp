@@ -427,16 +427,14 @@ void frmMain::LoadDB() {
         return;
     }
 
-    // From here a failing step is skipped: the list holds what could be read.
+    // From here a failing step is skipped: the list holds what could be read. The cursor
+    // is a snapshot of the category's names; the list shares them rather than copying each.
     QStringList names;
-    names.reserve(MainRs.RecordCount());
     try {
-        MainRs.MoveFirst();
-        while (!MainRs.atEnd()) {
-            try {
-                names << MainRs.Field(QStringLiteral("Name"));
-            } catch (const std::exception&) {
-            }
+        names = MainRs.Names();
+        // Left standing past its last row, as walking it would leave it.
+        if (!names.isEmpty()) {
+            MainRs.MoveLast();
             MainRs.MoveNext();
         }
     } catch (const std::exception&) {
