@@ -1,11 +1,11 @@
-#include "app/AppPath.h"
 #include "app/GlobalMain.h"
-#include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
 #include "catalogue/frmMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/Windows.h"
 #include "ui/VistaButton.h"
 
 #include <QLineEdit>
@@ -14,43 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-using Rows = QList<QPair<QString, QString>>; // (Name, Ref) in storage order
-
-QString catalogue() {
-    return AppPath::file(QStringLiteral("Vantrelic.dat"));
-}
-
-void fill(const QString& table, const QStringList& names) {
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    for (const QString& n : names)
-        AppendEntry(db, table, n, QStringLiteral("Текст ") + n);
-}
-
-Rows rowsOf(const QString& table) {
-    Rows rows;
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    EntryCursor c = ReadCategory(db, table);
-    for (; !c.atEnd(); c.MoveNext())
-        rows << qMakePair(c.Field(QStringLiteral("Name")), c.Field(QStringLiteral("Ref")));
-    return rows;
-}
-
-// The main window over a fresh catalogue with "Программы" holding the names.
-struct Main {
-    explicit Main(const QStringList& programs, const QStringList& games = {}) {
-        CreateCatalogue(catalogue());
-        fill(QStringLiteral("Programs"), programs);
-        fill(QStringLiteral("Games"), games);
-        w.Form_Load();
-    }
-    template <typename T> T* lastModal(TestEnv& env) {
-        if (env.dialogs.modalWindows.isEmpty())
-            return nullptr;
-        return qobject_cast<T*>(env.dialogs.modalWindows.last().data());
-    }
-    frmMain w;
-};
 
 const QString kEmpty = QStringLiteral("Поля не могут оставатся пустыми!");
 const QString kDuplicate = QStringLiteral("Такая запись уже существует!");
@@ -74,9 +37,9 @@ private slots:
 
 void TestAddEdit::addAppendsToTheEndInOrder() {
     TestEnv env;
-    Main m({QStringLiteral("b"), QStringLiteral("a")});
+    MainWindowFixture m(named({QStringLiteral("b"), QStringLiteral("a")}));
     emit m.w.cmdAddItem->Click();
-    QPointer<frmAddNewField> add = m.lastModal<frmAddNewField>(env);
+    QPointer<frmAddNewField> add = lastModal<frmAddNewField>(env);
     QVERIFY(add);
     QCOMPARE(add->parentWidget(), &m.w);
     QCOMPARE(add->windowTitle(), QStringLiteral("Добавление новой записи"));
@@ -133,11 +96,11 @@ void TestAddEdit::addRefuses() {
     QFETCH(QString, box);
     QFETCH(QString, title);
     TestEnv env;
-    Main m({QStringLiteral("Doom"), QStringLiteral("ёжик")});
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("ёжик")}));
     const QStringList shown = m.w.listModel->names();
     const QString count = m.w.lblCount->text();
     m.w.cmdAddItem_Click();
-    auto* add = m.lastModal<frmAddNewField>(env);
+    auto* add = lastModal<frmAddNewField>(env);
     QVERIFY(add);
     add->Text1->setText(name);
     add->txtText->setPlainText(text);
@@ -171,9 +134,9 @@ void TestAddEdit::addAccepts_data() {
 void TestAddEdit::addAccepts() {
     QFETCH(QString, name);
     TestEnv env;
-    Main m({QStringLiteral("Doom")}, {QStringLiteral("Quake")});
+    MainWindowFixture m(named({QStringLiteral("Doom")}), named({QStringLiteral("Quake")}));
     m.w.cmdAddItem_Click();
-    auto* add = m.lastModal<frmAddNewField>(env);
+    auto* add = lastModal<frmAddNewField>(env);
     QVERIFY(add);
     add->Text1->setText(name);
     add->txtText->setPlainText(QStringLiteral("t"));
@@ -186,13 +149,13 @@ void TestAddEdit::addAccepts() {
 
 void TestAddEdit::editSavesAndReloads() {
     TestEnv env;
-    Main m({QStringLiteral("b"), QStringLiteral("Doom"), QStringLiteral("a")});
+    MainWindowFixture m(named({QStringLiteral("b"), QStringLiteral("Doom"), QStringLiteral("a")}));
     m.w.selectRow(int(m.w.listModel->names().indexOf(QStringLiteral("Doom"))));
     QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
     // The edit starts from the text as the main window shows it, typed changes included.
     m.w.txtText->setPlainText(QStringLiteral("исправлено в окне"));
     m.w.mnuEditItem->trigger();
-    QPointer<frmEditItem> edit = m.lastModal<frmEditItem>(env);
+    QPointer<frmEditItem> edit = lastModal<frmEditItem>(env);
     QVERIFY(edit);
     QCOMPARE(edit->parentWidget(), &m.w);
     QCOMPARE(edit->windowTitle(), QStringLiteral("Редактирование записи"));
@@ -240,16 +203,13 @@ void TestAddEdit::editRefuses() {
     QFETCH(bool, goneBefore);
     QFETCH(QString, box);
     TestEnv env;
-    Main m({QStringLiteral("Doom"), QStringLiteral("Quake")});
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
     m.w.txtSearch->setText(QStringLiteral("Doom"));
     m.w.mnuEditItem_Click();
-    auto* edit = m.lastModal<frmEditItem>(env);
+    auto* edit = lastModal<frmEditItem>(env);
     QVERIFY(edit);
-    if (goneBefore) {
-        CatalogueHandle db = OpenCatalogue(catalogue());
-        EntryCursor c = FindEntry(db, QStringLiteral("Programs"), QStringLiteral("Doom"));
-        DeleteEntry(c);
-    }
+    if (goneBefore)
+        removeFromStore(QStringLiteral("Programs"), QStringLiteral("Doom"));
     const Rows before = rowsOf(QStringLiteral("Programs"));
     edit->txtName->setText(name);
     edit->txtText->setPlainText(text);

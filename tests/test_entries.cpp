@@ -1,9 +1,8 @@
-#include "app/AppPath.h"
 #include "app/GlobalMain.h"
 #include "app/Links.h"
-#include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "ui/VistaButton.h"
 
@@ -13,57 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-using Rows = QList<QPair<QString, QString>>; // (Name, Ref) in storage order
-
-QString catalogue() {
-    return AppPath::file(QStringLiteral("Vantrelic.dat"));
-}
-
-void fill(const QString& table, const Rows& rows) {
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    for (const auto& [name, text] : rows)
-        AppendEntry(db, table, name, text);
-}
-
-Rows rowsOf(const QString& table) {
-    Rows rows;
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    EntryCursor c = ReadCategory(db, table);
-    for (; !c.atEnd(); c.MoveNext())
-        rows << qMakePair(c.Field(QStringLiteral("Name")), c.Field(QStringLiteral("Ref")));
-    return rows;
-}
-
-Rows named(const QStringList& names) {
-    Rows rows;
-    for (const QString& n : names)
-        rows << qMakePair(n, QStringLiteral("Текст ") + n);
-    return rows;
-}
-
-void removeFromStore(const QString& table, const QString& name) {
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    EntryCursor c = FindEntry(db, table, name);
-    DeleteEntry(c);
-}
-
-// The main window over a fresh catalogue, showing "Программы".
-struct Main {
-    explicit Main(const Rows& programs, const Rows& games = {}) {
-        CreateCatalogue(catalogue());
-        fill(QStringLiteral("Programs"), programs);
-        fill(QStringLiteral("Games"), games);
-        w.Form_Load();
-    }
-    void select(const QString& name) {
-        const int row = int(w.listModel->names().indexOf(name));
-        QVERIFY2(row >= 0, qPrintable(name));
-        w.selectRow(row);
-        QCOMPARE(w.selectedName(), name);
-    }
-    frmMain w;
-};
 
 const QString kWelcome = QStringLiteral("Приветствуем в программе Vantrelic");
 
@@ -86,9 +34,9 @@ private slots:
 
 void TestEntries::showsTheSelectedEntry() {
     TestEnv env;
-    Main m({{QStringLiteral("Quake"), QStringLiteral("первая\nвторая строка")},
-            {QStringLiteral("QUAKE"), QStringLiteral("другой текст")},
-            {QStringLiteral("Assassin's Creed"), QStringLiteral("апостроф")}});
+    MainWindowFixture m({{QStringLiteral("Quake"), QStringLiteral("первая\nвторая строка")},
+                         {QStringLiteral("QUAKE"), QStringLiteral("другой текст")},
+                         {QStringLiteral("Assassin's Creed"), QStringLiteral("апостроф")}});
     QCOMPARE(m.w.txtText->toPlainText(), kWelcome);
 
     m.select(QStringLiteral("Assassin's Creed"));
@@ -106,7 +54,8 @@ void TestEntries::showsTheSelectedEntry() {
 void TestEntries::screenshotCommandsFollowTheFolder() {
     TestEnv env;
     env.writeBytes(QStringLiteral("ScreenShots/Doom 3_menu.jpg"), QByteArray("jpg"));
-    Main m(named({QStringLiteral("Doom"), QStringLiteral("Doom 3"), QStringLiteral("Quake")}));
+    MainWindowFixture m(
+        named({QStringLiteral("Doom"), QStringLiteral("Doom 3"), QStringLiteral("Quake")}));
     QVERIFY(!m.w.cmdViewScreen->isEnabled());
 
     // A file of the longer name counts for the shorter one too.
@@ -123,7 +72,7 @@ void TestEntries::screenshotCommandsFollowTheFolder() {
 void TestEntries::failedLookupKeepsTextAndArmsNothing() {
     TestEnv env;
     env.writeBytes(QStringLiteral("ScreenShots/Ghost.png"), QByteArray("png"));
-    Main m(named({QStringLiteral("Doom"), QStringLiteral("Ghost")}));
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("Ghost")}));
     m.select(QStringLiteral("Doom"));
     removeFromStore(QStringLiteral("Programs"), QStringLiteral("Ghost"));
 
@@ -143,8 +92,8 @@ void TestEntries::failedLookupKeepsTextAndArmsNothing() {
 
 void TestEntries::specialEntriesTurnTheCountIntoALink() {
     TestEnv env;
-    Main m(named({QStringLiteral("Google Earth"), QStringLiteral("Opera"),
-                  QStringLiteral("Windows 7"), QStringLiteral("windows 7 ")}));
+    MainWindowFixture m(named({QStringLiteral("Google Earth"), QStringLiteral("Opera"),
+                               QStringLiteral("Windows 7"), QStringLiteral("windows 7 ")}));
     const QString redirect = Links::ProjectSite + QStringLiteral("/redir/google_earth.php");
 
     m.select(QStringLiteral("Google Earth"));
@@ -169,7 +118,7 @@ void TestEntries::specialEntriesTurnTheCountIntoALink() {
 
 void TestEntries::deleteAsksFirst() {
     TestEnv env;
-    Main m(named({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    MainWindowFixture m(named({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     m.select(QStringLiteral("b"));
 
     env.dialogs.answers = {Dialogs::Answer::No};
@@ -197,7 +146,7 @@ void TestEntries::deleteAsksFirst() {
 
 void TestEntries::deleteTheLastEntry() {
     TestEnv env;
-    Main m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
     // With text in the search box, emptying it selects the first remaining entry.
     m.w.txtSearch->setText(QStringLiteral("qu"));
     QCOMPARE(m.w.selectedName(), QStringLiteral("Quake"));
@@ -215,7 +164,7 @@ void TestEntries::deleteTheLastEntry() {
 
 void TestEntries::deleteAndMoveNeedASelection() {
     TestEnv env;
-    Main m(named({QStringLiteral("a"), QStringLiteral("b")}));
+    MainWindowFixture m(named({QStringLiteral("a"), QStringLiteral("b")}));
     m.select(QStringLiteral("a"));
     m.w.mnuGames_Click();
     QCOMPARE(rowsOf(QStringLiteral("Games")), named({QStringLiteral("a")}));
@@ -237,8 +186,8 @@ void TestEntries::moveLandsInTheTargetCategory() {
     TestEnv env;
     env.writeBytes(QStringLiteral("ScreenShots/Doom.jpg"), QByteArray("jpg"));
     env.writeBytes(QStringLiteral("ScreenShots/Doom_2.jpg"), QByteArray("jpg"));
-    Main m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}),
-           named({QStringLiteral("Tetris")}));
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}),
+                        named({QStringLiteral("Tetris")}));
     QVERIFY(!m.w.mnuSoft->isVisible());
     m.select(QStringLiteral("Doom"));
     // The text moves as the window shows it, the user's own change included.
@@ -266,7 +215,7 @@ void TestEntries::moveLandsInTheTargetCategory() {
 
 void TestEntries::refusedMoveLosesNothing() {
     TestEnv env;
-    Main m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
     m.select(QStringLiteral("Doom"));
     // An entry text the store will not take: the entry must stay where it was.
     m.w.txtText->clear();

@@ -1,8 +1,7 @@
-#include "app/AppPath.h"
 #include "app/Links.h"
-#include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "ui/clsCommonDialog.h"
 
@@ -12,29 +11,8 @@
 
 namespace {
 
-using Rows = QList<QPair<QString, QString>>; // (Name, Ref) in storage order
-
 const QString kCredit = QStringLiteral("Сохранено программой Vantrelic - ") + Links::ProjectSite;
 const QString kCount = QStringLiteral("Количество записей : ");
-
-// The main window over a fresh catalogue, showing "Программы".
-struct Main {
-    explicit Main(const Rows& programs) {
-        const QString file = AppPath::file(QStringLiteral("Vantrelic.dat"));
-        CreateCatalogue(file);
-        CatalogueHandle db = OpenCatalogue(file);
-        for (const auto& [name, text] : programs)
-            AppendEntry(db, QStringLiteral("Programs"), name, text);
-        w.Form_Load();
-    }
-    void select(const QString& name) {
-        const int row = int(w.listModel->names().indexOf(name));
-        QVERIFY2(row >= 0, qPrintable(name));
-        w.selectRow(row);
-        QCOMPARE(w.selectedName(), name);
-    }
-    frmMain w;
-};
 
 // Lines joined and each ended by CR LF, in Windows-1251.
 QByteArray crlfLines(const QStringList& lines) {
@@ -113,7 +91,8 @@ void TestExport::saveItem() {
     QFETCH(QString, written);
     QFETCH(QByteArray, bytes);
     TestEnv env;
-    Main m({{name, QStringLiteral("Текст")}, {QStringLiteral("Другая"), QStringLiteral("x")}});
+    MainWindowFixture m(
+        {{name, QStringLiteral("Текст")}, {QStringLiteral("Другая"), QStringLiteral("x")}});
     m.select(name);
     m.w.txtText->setPlainText(shown);
     // Both files exist already: the one chosen and a longer one about to be replaced.
@@ -142,7 +121,7 @@ void TestExport::saveItem() {
 
 void TestExport::saveItemTakesTheTextAsShown() {
     TestEnv env;
-    Main m({{QStringLiteral("Пасьянс"), QStringLiteral("Строка 1\r\nСтрока 2")}});
+    MainWindowFixture m({{QStringLiteral("Пасьянс"), QStringLiteral("Строка 1\r\nСтрока 2")}});
     m.select(QStringLiteral("Пасьянс")); // the entry view fills the text box
     env.dialogs.files.push_back(env.path(QStringLiteral("card")));
     m.w.mnuSaveItem_Click();
@@ -171,7 +150,7 @@ void TestExport::saveList() {
     Rows rows;
     for (const QString& n : stored)
         rows << qMakePair(n, QStringLiteral("Текст"));
-    Main m(rows);
+    MainWindowFixture m(rows);
 
     env.dialogs.files.push_back(env.path(QStringLiteral("список")));
     m.w.mnuSaveList_Click();
@@ -191,12 +170,11 @@ void TestExport::saveList() {
 
 void TestExport::listIsTheListAsShown() {
     TestEnv env;
-    Main m(
+    MainWindowFixture m(
         {{QStringLiteral("b"), QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("x")}});
     // A name the add window appended stays last; one stored since is not read.
     m.w.listModel->appendUnsorted(QStringLiteral("Ааа"));
-    AppendEntry(OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat"))),
-                QStringLiteral("Programs"), QStringLiteral("Unseen"), QStringLiteral("x"));
+    fill(QStringLiteral("Programs"), {{QStringLiteral("Unseen"), QStringLiteral("x")}});
 
     env.dialogs.files.push_back(env.path(QStringLiteral("list")));
     m.w.mnuSaveList_Click();
@@ -209,7 +187,7 @@ void TestExport::listIsTheListAsShown() {
 
 void TestExport::cancelWritesNothing() {
     TestEnv env;
-    Main m({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
+    MainWindowFixture m({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
     m.select(QStringLiteral("Doom"));
     env.dialogs.files.push_back(env.path(QStringLiteral("first")));
     m.w.mnuSaveItem_Click();
@@ -232,7 +210,7 @@ void TestExport::cancelWritesNothing() {
 
 void TestExport::emptyEntryAsksNothing() {
     TestEnv env;
-    Main m({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
+    MainWindowFixture m({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
     m.w.selectRow(-1);
     m.w.txtText->clear();
     env.dialogs.files.push_back(env.path(QStringLiteral("nothing")));
@@ -259,7 +237,7 @@ void TestExport::unwritablePathIsReported() {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     TestEnv env;
-    Main m({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
+    MainWindowFixture m({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
     m.select(QStringLiteral("Doom"));
     env.writeBytes(QStringLiteral("plain"), "a file, not a folder");
     QVERIFY(QDir(env.dir()).mkdir(QStringLiteral("folder.txt")));

@@ -5,9 +5,9 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/frmMain.h"
 #include "support/TestEnv.h"
+#include "support/Windows.h"
 #include "windows/frmLogo.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -15,28 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-QList<frmMain*> mainWindows() {
-    QList<frmMain*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<frmMain*>(w))
-            found << m;
-    return found;
-}
-
-void closeWindows() {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<frmMain*>(w) || qobject_cast<frmLogo*>(w))
-            windows << w;
-    for (const QPointer<QWidget>& w : windows)
-        delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-struct WindowsCleanup {
-    ~WindowsCleanup() { closeWindows(); }
-};
 
 frmLogo* showLogo() {
     auto* logo = new frmLogo;
@@ -91,12 +69,12 @@ void TestLogo::growsToTheLogoAndHandsOver() {
     // Further ticks only re-centre; they neither grow the window nor restart the pause.
     logo->Timer1_Timer();
     QCOMPARE(logo->size(), QSize(400, 200));
-    QVERIFY(mainWindows().isEmpty());
+    QVERIFY(topWindows<frmMain>().isEmpty());
 
     logo->Timer2_Timer();
     QVERIFY(!logo->isVisible());
-    QCOMPARE(mainWindows().size(), 1);
-    QVERIFY(mainWindows().first()->isVisible());
+    QCOMPARE(topWindows<frmMain>().size(), 1);
+    QVERIFY(topWindows<frmMain>().first()->isVisible());
     QCOMPARE(env.exitRequests, 0);
 }
 
@@ -109,13 +87,13 @@ void TestLogo::clickSkipsTheWait() {
     for (int tick = 0; tick < 5; ++tick)
         logo->Timer1_Timer();
     QTest::mouseClick(logo->Image1, Qt::LeftButton);
-    QCOMPARE(mainWindows().size(), 1);
+    QCOMPARE(topWindows<frmMain>().size(), 1);
     QVERIFY(!logo->Timer1->isActive());
     QVERIFY(!logo->Timer2->isActive());
     // A late tick of the pause opens nothing more.
     if (logo)
         logo->Timer2_Timer();
-    QCOMPARE(mainWindows().size(), 1);
+    QCOMPARE(topWindows<frmMain>().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!logo);
 }
@@ -125,9 +103,9 @@ void TestLogo::runsOnItsOwnTimers() {
     WindowsCleanup cleanup;
     CreateCatalogue(env.path(QStringLiteral("Vantrelic.dat")));
     GlobalMain::Main();
-    QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, 10000);
-    QTRY_VERIFY(mainWindows().first()->isVisible());
-    QCOMPARE(mainWindows().first()->windowTitle(), QStringLiteral("Vantrelic 4.8"));
+    QTRY_COMPARE_WITH_TIMEOUT(topWindows<frmMain>().size(), 1, 10000);
+    QTRY_VERIFY(topWindows<frmMain>().first()->isVisible());
+    QCOMPARE(topWindows<frmMain>().first()->windowTitle(), QStringLiteral("Vantrelic 4.8"));
 }
 
 QTEST_MAIN(TestLogo)

@@ -292,6 +292,10 @@ void TestMainWindow::listKeys() {
     for (const QPointer<QWidget>& m : env.dialogs.modalWindows)
         delete m.data();
 
+    // A full stop is a letter key, not Delete: nothing is asked.
+    QTest::keyClick(w.List1, Qt::Key_Period);
+    QVERIFY(env.dialogs.messages.isEmpty());
+
     // Delete asks before deleting.
     env.dialogs.answers.push_back(Dialogs::Answer::No);
     QTest::keyClick(w.List1, Qt::Key_Delete);

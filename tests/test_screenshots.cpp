@@ -1,13 +1,12 @@
-#include "app/AppPath.h"
 #include "app/GlobalMain.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
 #include "screenshots/ScreenshotCommands.h"
 #include "screenshots/ScreenshotStore.h"
 #include "screenshots/frmScreen.h"
 #include "screenshots/frmSelectScreenShot.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/Windows.h"
 #include "ui/VistaButton.h"
 #include "ui/clsCommonDialog.h"
 
@@ -74,12 +73,6 @@ QStringList items(const QListWidget* list) {
     return names;
 }
 
-template <typename T> T* lastModal(const TestEnv& env) {
-    return env.dialogs.modalWindows.isEmpty()
-               ? nullptr
-               : qobject_cast<T*>(env.dialogs.modalWindows.last().data());
-}
-
 // Runs the deletions a closed window has asked for.
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -99,19 +92,10 @@ QPoint steppedPosition(const QWidget* viewer, const QSize& outer, int extraW, in
             s.y() + qRound(s.height() / 2.0 - (outer.height() + extraH) / 2.0)};
 }
 
-// A catalogue with entries in "Программы", loaded into a main window.
-struct MainFixture {
-    explicit MainFixture(const QStringList& names) {
-        const QString file = AppPath::file(QStringLiteral("Vantrelic.dat"));
-        CreateCatalogue(file);
-        CatalogueHandle db = OpenCatalogue(file);
-        for (const QString& n : names)
-            AppendEntry(db, QStringLiteral("Programs"), n, QStringLiteral("Текст ") + n);
-        w.Form_Load();
-    }
-    void select(const QString& name) { w.selectRow(int(w.listModel->names().indexOf(name))); }
+// The main window over entries in "Программы".
+struct MainFixture : MainWindowFixture {
+    explicit MainFixture(const QStringList& names) : MainWindowFixture(named(names)) {}
     bool viewEnabled() const { return w.cmdViewScreen->isEnabled() && w.mnuScrShot->isEnabled(); }
-    frmMain w;
 };
 
 // The manager over the entry's files, opened as the view command opens it.

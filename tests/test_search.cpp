@@ -1,10 +1,9 @@
-#include "app/AppPath.h"
 #include "app/GlobalMain.h"
 #include "app/INI.h"
 #include "app/Links.h"
-#include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
@@ -48,18 +47,6 @@ QString flipCase(QRandomGenerator& rng, const QString& text) {
         out += rng.bounded(2) ? c.toUpper() : c.toLower();
     return out;
 }
-
-// A category of the catalogue file, loaded into a fresh main window.
-struct MainWindowFixture {
-    explicit MainWindowFixture(const QStringList& names) {
-        CreateCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
-        CatalogueHandle db = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
-        for (const QString& n : names)
-            AppendEntry(db, QStringLiteral("Programs"), n, QStringLiteral("Текст ") + n);
-        w.Form_Load();
-    }
-    frmMain w;
-};
 
 } // namespace
 
@@ -155,7 +142,7 @@ void TestSearch::searchSelects() {
     QFETCH(QString, text);
     QFETCH(QString, selected);
     TestEnv env;
-    MainWindowFixture f(names);
+    MainWindowFixture f(named(names));
     if (!before.isEmpty()) {
         f.w.txtSearch->setText(before);
         QCOMPARE(f.w.selectedName(), before);
@@ -169,7 +156,7 @@ void TestSearch::searchSelects() {
 
 void TestSearch::emptyingTheBoxShowsTheFirstEntry() {
     TestEnv env;
-    MainWindowFixture f({QStringLiteral("b"), QStringLiteral("a")});
+    MainWindowFixture f(named({QStringLiteral("b"), QStringLiteral("a")}));
     f.w.txtSearch->setText(QStringLiteral("b"));
     QCOMPARE(f.w.selectedName(), QStringLiteral("b"));
     f.w.txtSearch->setText(QString());
@@ -180,7 +167,7 @@ void TestSearch::emptyingTheBoxShowsTheFirstEntry() {
 void TestSearch::hiddenCommands() {
     TestEnv env;
     const QString partnerEntry = Links::PartnerHost + QStringLiteral(" — партнёр");
-    MainWindowFixture f({QStringLiteral("padonki"), partnerEntry});
+    MainWindowFixture f(named({QStringLiteral("padonki"), partnerEntry}));
 
     // The partner's host: a greeting, then its home page, minimized; the search still runs.
     f.w.txtSearch->setText(Links::PartnerHost);

@@ -10,6 +10,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
 #include "support/TestEnv.h"
+#include "support/Windows.h"
 #include "windows/frmLogo.h"
 
 #include <QApplication>
@@ -20,35 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointer>
 #include <QTest>
 
 #include <sqlite3.h>
 
 namespace {
-
-template <class T> QList<T*> topWindows() {
-    QList<T*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w))
-            found << t;
-    return found;
-}
-
-// Removes every window a test left behind.
-void closeWindows() {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<frmMain*>(w) || qobject_cast<frmLogo*>(w))
-            windows << w;
-    for (const QPointer<QWidget>& w : windows)
-        delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-struct WindowsCleanup {
-    ~WindowsCleanup() { closeWindows(); }
-};
 
 // The lines of Options.ini below its section header.
 QStringList iniKeys(const TestEnv& env) {

@@ -5,6 +5,7 @@
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
 #include "app/INI.h"
+#include "app/KeyCodes.h"
 #include "app/Links.h"
 #include "app/Shell.h"
 #include "app/Startup.h"
@@ -534,66 +535,6 @@ void frmMain::mnuMovie_Click() {
 
 // ---- keyboard and closing ----
 
-int frmMain::vbKeyCode(int qtKey) {
-    switch (qtKey) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        break;
-    }
-    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
-        return qtKey;
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 112 + (qtKey - Qt::Key_F1);
-    return qtKey & 0xffff;
-}
-
-int frmMain::vbShiftMask(Qt::KeyboardModifiers modifiers) {
-    int mask = 0;
-    if (modifiers & Qt::ShiftModifier)
-        mask |= 1;
-    if (modifiers & Qt::ControlModifier)
-        mask |= 2;
-    if (modifiers & Qt::AltModifier)
-        mask |= 4;
-    return mask;
-}
-
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     // Every command needs the current category: until it is loaded, input to the window is
     // dropped (only for the moment between the window appearing and its first load).
@@ -615,11 +556,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonPress && watched == List1->viewport()) {
         auto* me = static_cast<QMouseEvent*>(event);
-        const int button = me->button() == Qt::LeftButton     ? 1
-                           : me->button() == Qt::RightButton  ? 2
-                           : me->button() == Qt::MiddleButton ? 4
-                                                              : 0;
-        List1_MouseDown(button, vbShiftMask(me->modifiers()), me->globalPosition().toPoint());
+        List1_MouseDown(WindowsMouseButton(me->button()), WindowsShiftMask(me->modifiers()),
+                        me->globalPosition().toPoint());
         // The right button never moves the selection: the menu acts on the chosen entry.
         if (me->button() == Qt::RightButton)
             return true;
@@ -639,8 +577,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     m_lastKeyTarget = watched;
 
     auto* ke = static_cast<QKeyEvent*>(event);
-    const int keyCode = vbKeyCode(ke->key());
-    const int shift = vbShiftMask(ke->modifiers());
+    const int keyCode = WindowsKeyCode(ke->key());
+    const int shift = WindowsShiftMask(ke->modifiers());
     Form_KeyDown(keyCode, shift);
     if (w == List1 || w == List1->viewport())
         List1_KeyDown(keyCode, shift);

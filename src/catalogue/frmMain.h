@@ -144,11 +144,6 @@ public:
     void mnuScrShot_Click();
     void mnuAddScreenShot_Click();
 
-    // The Windows key code of a Qt key (Space 32, Delete 46, letters and digits as they are).
-    static int vbKeyCode(int qtKey);
-    // The modifier mask of the key handlers: 1 Shift, 2 Ctrl, 4 Alt.
-    static int vbShiftMask(Qt::KeyboardModifiers modifiers);
-
     void setVisible(bool visible) override;
     // Start-up's way to open the window: it appears at once and loads its category right
     // after it is first painted, so a large category never delays the window itself. Until

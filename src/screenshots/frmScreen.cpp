@@ -3,6 +3,7 @@
 #include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "app/INI.h"
+#include "app/KeyCodes.h"
 #include "screenshots/ScreenshotStore.h"
 #include "screenshots/frmSelectScreenShot.h"
 #include "ui/Dialogs.h"
@@ -23,30 +24,6 @@ namespace {
 QImage readPicture(const QString& path) {
     QImageReader reader(path);
     return reader.read();
-}
-
-int windowsKeyCode(int qtKey) {
-    switch (qtKey) {
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    default:
-        return 0;
-    }
-}
-
-int shiftMask(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 } // namespace
@@ -151,24 +128,24 @@ void frmScreen::moveOuterTo(int left, int top) {
     move(left, top);
 }
 
-void frmScreen::Form_KeyDown(int KeyCode, int) {
+bool frmScreen::Form_KeyDown(int KeyCode, int) {
     switch (KeyCode) {
     case 32:
     case 27:
         close();
-        return;
+        return true;
     case 39:
     case 40:
         if (GlobalMain::state().FromSelectList)
             ShowNextShot();
-        return;
+        return true;
     case 37:
     case 38:
         if (GlobalMain::state().FromSelectList)
             ShowPrevShot();
-        return;
+        return true;
     default:
-        return;
+        return false;
     }
 }
 
@@ -214,12 +191,8 @@ void frmScreen::stepTo(int index) {
 }
 
 void frmScreen::keyPressEvent(QKeyEvent* event) {
-    const int code = windowsKeyCode(event->key());
-    if (code == 0) {
+    if (!Form_KeyDown(WindowsKeyCode(event->key()), WindowsShiftMask(event->modifiers())))
         QWidget::keyPressEvent(event);
-        return;
-    }
-    Form_KeyDown(code, shiftMask(event->modifiers()));
 }
 
 void frmScreen::showEvent(QShowEvent* event) {

@@ -25,7 +25,8 @@ public:
     // False when there is nothing to show (the file is missing, or holds no picture we can
     // read: that is reported); the window must then not be shown.
     bool Form_Load();
-    void Form_KeyDown(int KeyCode, int Shift);
+    // False for a key the viewer has no use for; it then goes on as unused.
+    bool Form_KeyDown(int KeyCode, int Shift);
     void Image1_Click();
     void ShowNextShot();
     void ShowPrevShot();

@@ -1,5 +1,7 @@
 #include "ui/VistaButton.h"
 
+#include "app/KeyCodes.h"
+
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,84 +18,6 @@ namespace {
 
 const QColor kCaptionEnabled(0, 0, 0);
 const QColor kCaptionDisabled(161, 161, 146);
-
-int vbButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-int vbButtons(Qt::MouseButtons buttons) {
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-           (buttons & Qt::MiddleButton ? 4 : 0);
-}
-
-int vbShift(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-// Key codes as hosts of this button have always received them (the virtual-key numbering:
-// letters and digits are their upper-case ASCII codes).
-int vbKeyCode(int key) {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 0x70 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 0x08;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 0x09;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 0x0D;
-    case Qt::Key_Shift:
-        return 0x10;
-    case Qt::Key_Control:
-        return 0x11;
-    case Qt::Key_Alt:
-        return 0x12;
-    case Qt::Key_Pause:
-        return 0x13;
-    case Qt::Key_CapsLock:
-        return 0x14;
-    case Qt::Key_Escape:
-        return 0x1B;
-    case Qt::Key_Space:
-        return 0x20;
-    case Qt::Key_PageUp:
-        return 0x21;
-    case Qt::Key_PageDown:
-        return 0x22;
-    case Qt::Key_End:
-        return 0x23;
-    case Qt::Key_Home:
-        return 0x24;
-    case Qt::Key_Left:
-        return 0x25;
-    case Qt::Key_Up:
-        return 0x26;
-    case Qt::Key_Right:
-        return 0x27;
-    case Qt::Key_Down:
-        return 0x28;
-    case Qt::Key_Insert:
-        return 0x2D;
-    case Qt::Key_Delete:
-        return 0x2E;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
@@ -317,7 +241,8 @@ void VistaButton::Timer1_Timer() {
 
 void VistaButton::onMouseDown(QWidget* source, QMouseEvent* e) {
     const QPointF pos = e->position();
-    emit MouseDown(vbButton(e->button()), vbShift(e->modifiers()), float(pos.x()), float(pos.y()));
+    emit MouseDown(WindowsMouseButton(e->button()), WindowsShiftMask(e->modifiers()),
+                   float(pos.x()), float(pos.y()));
     if (e->button() == Qt::LeftButton)
         m_pressedOn = source;
     MoveIn->stop();
@@ -329,8 +254,8 @@ void VistaButton::onMouseMove(QMouseEvent* e) {
     const QPointF pos = e->position();
     if (pos.x() < 0 || pos.y() < 0 || pos.x() > width() || pos.y() > height())
         return;
-    const int buttons = vbButtons(e->buttons());
-    emit MouseMove(buttons, vbShift(e->modifiers()), float(pos.x()), float(pos.y()));
+    const int buttons = WindowsMouseButtons(e->buttons());
+    emit MouseMove(buttons, WindowsShiftMask(e->modifiers()), float(pos.x()), float(pos.y()));
     if (buttons == 1) {
         DrawFace(1);
     } else if (!hovering) {
@@ -344,7 +269,8 @@ void VistaButton::onMouseMove(QMouseEvent* e) {
 
 void VistaButton::onMouseUp(QWidget* source, QMouseEvent* e) {
     const QPointF pos = e->position();
-    emit MouseUp(vbButton(e->button()), vbShift(e->modifiers()), float(pos.x()), float(pos.y()));
+    emit MouseUp(WindowsMouseButton(e->button()), WindowsShiftMask(e->modifiers()), float(pos.x()),
+                 float(pos.y()));
     if (MoveIn->isActive()) {
         releasing = false;
         MoveIn->stop();
@@ -400,11 +326,11 @@ bool VistaButton::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void VistaButton::keyPressEvent(QKeyEvent* e) {
-    emit KeyDown(vbKeyCode(e->key()), vbShift(e->modifiers()));
+    emit KeyDown(WindowsKeyCode(e->key()), WindowsShiftMask(e->modifiers()));
     if (!e->text().isEmpty())
         emit KeyPress(e->text().at(0).unicode());
 }
 
 void VistaButton::keyReleaseEvent(QKeyEvent* e) {
-    emit KeyUp(vbKeyCode(e->key()), vbShift(e->modifiers()));
+    emit KeyUp(WindowsKeyCode(e->key()), WindowsShiftMask(e->modifiers()));
 }
