@@ -10,7 +10,7 @@ build="$here/build"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-dev
           qt6-image-formats-plugins libgl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
           libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
-          qt6-qpa-plugins fonts-dejavu-core)
+          qt6-qpa-plugins fonts-dejavu-core fonts-liberation2)
 
 missing=()
 for p in "${packages[@]}"; do

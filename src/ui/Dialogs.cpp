@@ -190,6 +190,12 @@ private:
 void QtService::showModal(QWidget* window) {
     QPointer<QWidget> guard(window);
     window->setWindowModality(Qt::ApplicationModal);
+    // A window opens over the one that owns it, unless it has placed itself.
+    if (QWidget* owner = window->parentWidget(); owner && !window->testAttribute(Qt::WA_Moved)) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(owner->window()->frameGeometry().center());
+        window->move(frame.topLeft());
+    }
     QEventLoop loop;
     CloseWatcher watcher(&loop);
     window->installEventFilter(&watcher);
