@@ -1,3 +1,4 @@
+#include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmAddNewField.h"
@@ -31,8 +32,11 @@ private slots:
     void addAccepts_data();
     void addAccepts();
     void editSavesAndReloads();
+    void editTakesAnotherEntrysName();
     void editRefuses_data();
     void editRefuses();
+    void windowsTakeTheSavedLook_data();
+    void windowsTakeTheSavedLook();
 };
 
 void TestAddEdit::addAppendsToTheEndInOrder() {
@@ -183,6 +187,31 @@ void TestAddEdit::editSavesAndReloads() {
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 3"));
 }
 
+void TestAddEdit::editTakesAnotherEntrysName() {
+    TestEnv env;
+    env.writeBytes(QStringLiteral("ScreenShots/Quake.jpg"), QByteArray("jpg"));
+    MainWindowFixture m(named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    m.select(QStringLiteral("Quake"));
+    QVERIFY(m.w.cmdViewScreen->isEnabled());
+    m.w.mnuEditItem_Click();
+    auto* edit = lastModal<frmEditItem>(env);
+    QVERIFY(edit);
+    // Unlike an addition, no duplicate test: both entries now carry one name.
+    edit->txtName->setText(QStringLiteral("Doom"));
+    emit edit->VistaButton1->Click();
+
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    QCOMPARE(env.dialogs.messages.at(0).text, QStringLiteral("Запись обновлена!"));
+    QCOMPARE(rowsOf(QStringLiteral("Programs")),
+             (Rows{qMakePair(QStringLiteral("Doom"), QStringLiteral("Текст Doom")),
+                   qMakePair(QStringLiteral("Doom"), QStringLiteral("Текст Quake"))}));
+    QCOMPARE(m.w.listModel->names(), (QStringList{QStringLiteral("Doom"), QStringLiteral("Doom")}));
+    // The screenshot keeps the old name and no longer belongs to the entry.
+    QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Quake.jpg"))));
+    m.w.selectRow(1);
+    QVERIFY(!m.w.cmdViewScreen->isEnabled());
+}
+
 void TestAddEdit::editRefuses_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -228,6 +257,40 @@ void TestAddEdit::editRefuses() {
     QCOMPARE(rowsOf(QStringLiteral("Programs")), before);
     // No reload happened behind the box.
     QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
+}
+
+void TestAddEdit::windowsTakeTheSavedLook_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("add, defaults") << false << QString() << 255 << false;
+    QTest::newRow("add, translucent on top") << false << "TraspLevel=200\nOnTop=1" << 200 << true;
+    QTest::newRow("edit, defaults") << true << QString() << 255 << false;
+    QTest::newRow("edit, translucent on top") << true << "TraspLevel=150\nOnTop=1" << 150 << true;
+}
+
+void TestAddEdit::windowsTakeTheSavedLook() {
+    QFETCH(bool, edit);
+    QFETCH(QString, ini);
+    QFETCH(int, level);
+    QFETCH(bool, onTop);
+    TestEnv env;
+    MainWindowFixture m(named({QStringLiteral("Doom")}));
+    m.select(QStringLiteral("Doom"));
+    // Written after the main window loaded, so only the new window can show it.
+    env.writeAnsi(QStringLiteral("Options.ini"), QStringLiteral("[Main]\n") + ini + "\n");
+    WindowEffects::setOpacityAvailable(true);
+    if (edit)
+        m.w.mnuEditItem_Click();
+    else
+        m.w.cmdAddItem_Click();
+    WindowEffects::setOpacityAvailable(std::nullopt);
+    QWidget* window = edit ? static_cast<QWidget*>(lastModal<frmEditItem>(env))
+                           : static_cast<QWidget*>(lastModal<frmAddNewField>(env));
+    QVERIFY(window);
+    QCOMPARE(qRound(window->windowOpacity() * 255), level);
+    QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
 }
 
 QTEST_MAIN(TestAddEdit)

@@ -93,7 +93,7 @@ void TestEntries::failedLookupKeepsTextAndArmsNothing() {
 void TestEntries::specialEntriesTurnTheCountIntoALink() {
     TestEnv env;
     MainWindowFixture m(named({QStringLiteral("Google Earth"), QStringLiteral("Opera"),
-                               QStringLiteral("Windows 7"), QStringLiteral("windows 7 ")}));
+                               QStringLiteral("Windows 7"), QStringLiteral("WINDOWS 7")}));
     const QString redirect = Links::ProjectSite + QStringLiteral("/redir/google_earth.php");
 
     m.select(QStringLiteral("Google Earth"));
@@ -111,8 +111,9 @@ void TestEntries::specialEntriesTurnTheCountIntoALink() {
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Windows 7 superbar"));
     m.w.lblCount_Click();
     QCOMPARE(env.launcher.opened.size(), 1);
+    // The comparison is exact: another letter case is an ordinary entry.
     m.w.LoadDB();
-    m.select(QStringLiteral("windows 7 "));
+    m.select(QStringLiteral("WINDOWS 7"));
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 4"));
 }
 

@@ -500,6 +500,9 @@ private slots:
         }
         // The default face's inner line is cyan; the pressed face darkens towards its sides.
         QCOMPARE(skinCell("pc", 4).pixel(9, 1) & 0xFFFFFF, 0x04CCFEu);
+        // ...and frames the whole face, down both sides of the lower body too.
+        QCOMPARE(skinCell("pc", 4).pixel(1, 15) & 0xFFFFFF, 0x04CCFEu);
+        QCOMPARE(skinCell("pc", 4).pixel(16, 15) & 0xFFFFFF, 0x04CCFEu);
         QCOMPARE(skinCell("pc", 1).pixel(1, 15) & 0xFFFFFF, 0x2B91C5u);
     }
 };

@@ -32,6 +32,9 @@ struct Face {
     QColor lower;
     QColor lowerSide; // lower body next to the outline; shades into `lower` over three columns
     std::array<QColor, 4> corners; // outside the rounded outline: TL, TR, BL, BR
+    // How much of the side shading the lower body shows: 0 keeps the inner line down the
+    // sides (every face but the pressed one), 1 is the pressed face's darkening.
+    double sideShade = 0.0;
 };
 
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -45,8 +48,8 @@ const std::array<QColor, 4> kWhite = {QColor(Qt::white), QColor(Qt::white), QCol
                                       QColor(Qt::white)};
 
 Face plainFace(QColor outline, QColor upper, QColor lower, const std::array<QColor, 4>& corners) {
-    return Face{outline, outline, outline, mix(upper, Qt::white, 0.6),
-                upper,   lower,   lower,   corners};
+    return Face{outline, outline, outline, mix(upper, Qt::white, 0.6), upper, lower,
+                lower,   corners, 0.0};
 }
 
 Face normalFace() {
@@ -60,6 +63,7 @@ Face pressedFace() {
     f.outlineTop = QColor(0x1D, 0x41, 0x5C);
     f.outlineBottom = QColor(0x2C, 0x62, 0x8B);
     f.lowerSide = QColor(0x2B, 0x91, 0xC5);
+    f.sideShade = 1.0;
     return f;
 }
 
@@ -92,6 +96,7 @@ Face between(const Face& a, const Face& b, double t, QColor outline) {
     f.upper = mix(a.upper, b.upper, t);
     f.lower = mix(a.lower, b.lower, t);
     f.lowerSide = mix(a.lowerSide, b.lowerSide, t);
+    f.sideShade = a.sideShade + (b.sideShade - a.sideShade) * t;
     f.corners = kWhite;
     return f;
 }
@@ -119,10 +124,17 @@ void drawCell(QImage& strip, int left, const Face& f) {
             } else if (y < kFirstLowerRow) {
                 c = (x == 1 || x == right - 1) ? f.inner : f.upper;
             } else {
-                // Lower body: shaded from the side colour next to the outline into the body.
+                // Lower body: the inner line down the sides, or (pressed) shaded from the side
+                // colour next to the outline into the body.
                 const int fromSide = qMin(x, right - x); // 1 next to the outline
                 static constexpr double kShade[] = {0.0, 1.0, 0.55, 0.25};
-                c = fromSide < 4 ? mix(f.lower, f.lowerSide, kShade[fromSide]) : f.lower;
+                if (fromSide < 4) {
+                    const QColor plain = fromSide == 1 ? f.inner : f.lower;
+                    const QColor shaded = mix(f.lower, f.lowerSide, kShade[fromSide]);
+                    c = mix(plain, shaded, f.sideShade);
+                } else {
+                    c = f.lower;
+                }
             }
             strip.setPixelColor(left + x, y, c);
         }
