@@ -267,6 +267,14 @@ void TestMainWindow::rightClickMenu() {
     QVERIFY(w.lstMenu->isVisible());
     QCOMPARE(w.selectedName(), QStringLiteral("Access"));
     w.lstMenu->hide();
+
+    // A quick second right press is a press too: the menu again, the selection kept, and no
+    // double click reaches the search box.
+    QTest::mouseDClick(w.List1->viewport(), Qt::RightButton, {}, rowCentre(w, 1));
+    QVERIFY(w.lstMenu->isVisible());
+    QCOMPARE(w.selectedName(), QStringLiteral("Access"));
+    QCOMPARE(w.txtSearch->text(), QString());
+    w.lstMenu->hide();
 }
 
 void TestMainWindow::listKeys() {

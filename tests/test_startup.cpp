@@ -382,6 +382,20 @@ void TestStartup::threeModifiersOpenTheFolder() {
     QCOMPARE(env.dialogs.messages.first().title, QStringLiteral("Vantrelic"));
     QCOMPARE(env.launcher.commands, QStringList{QStringLiteral("explorer ") + AppPath::get()});
     QCOMPARE(env.launcher.showModes, QList<int>{Shell::NormalFocus});
+
+    // The third modifier's own press is enough, even where the press reports only the two
+    // held before it.
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ShiftModifier | Qt::ControlModifier);
+    QApplication::sendEvent(w->txtSearch, &alt);
+    QCOMPARE(env.dialogs.messages.size(), 2);
+    QCOMPARE(env.launcher.commands.size(), 2);
+    // With Shift down, X names the Alt key Meta.
+    QKeyEvent meta(QEvent::KeyPress, Qt::Key_Meta, Qt::ShiftModifier | Qt::ControlModifier);
+    QApplication::sendEvent(w->List1, &meta);
+    QCOMPARE(env.dialogs.messages.size(), 3);
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier);
+    QApplication::sendEvent(w->txtSearch, &ctrl);
+    QCOMPARE(env.dialogs.messages.size(), 3);
 }
 
 void TestStartup::closing_data() {

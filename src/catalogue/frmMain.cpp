@@ -554,7 +554,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (event->type() == QEvent::MouseButtonPress && watched == List1->viewport()) {
+    // The second press of a double click arrives as a double click; it is a press all the same.
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        watched == List1->viewport()) {
         auto* me = static_cast<QMouseEvent*>(event);
         List1_MouseDown(WindowsMouseButton(me->button()), WindowsShiftMask(me->modifiers()),
                         me->globalPosition().toPoint());
@@ -578,7 +581,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
     auto* ke = static_cast<QKeyEvent*>(event);
     const int keyCode = WindowsKeyCode(ke->key());
-    const int shift = WindowsShiftMask(ke->modifiers());
+    int shift = WindowsShiftMask(ke->modifiers());
+    // A modifier key counts as held from its own press on; X reports the mask from before
+    // the press, and names the Alt key Meta while Shift is down.
+    if (ke->key() == Qt::Key_Shift)
+        shift |= 1;
+    else if (ke->key() == Qt::Key_Control)
+        shift |= 2;
+    else if (ke->key() == Qt::Key_Alt || ke->key() == Qt::Key_Meta)
+        shift |= 4;
     Form_KeyDown(keyCode, shift);
     if (w == List1 || w == List1->viewport())
         List1_KeyDown(keyCode, shift);
