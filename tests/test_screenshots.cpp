@@ -131,6 +131,8 @@ private slots:
     void unreadablePicturesAreReported();
 
     void managerShowsSelectedFile();
+    void managerListKeys_data();
+    void managerListKeys();
     void managerDeletes();
     void managerCatchesUpWithFilesDeletedOutside();
 };
@@ -577,6 +579,33 @@ void TestScreenshots::managerShowsSelectedFile() {
     QTest::mouseDClick(manager->File1->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(viewersOpened(), 4);
     QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom.bmp")));
+}
+
+void TestScreenshots::managerListKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text"); // as the system hands it over
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("space") << int(Qt::Key_Space) << " " << true;
+    QTest::newRow("cyrillic letter") << int(Qt::Key_unknown) << "ж" << true;
+    QTest::newRow("tab") << int(Qt::Key_Tab) << "\t" << false;
+    QTest::newRow("shift+tab") << int(Qt::Key_Backtab) << "\t" << false;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << false;
+}
+
+void TestScreenshots::managerListKeys() {
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, shows);
+    TestEnv env;
+    writePicture(env, shot("Doom.bmp"), {10, 12}, "bmp");
+    frmSelectScreenShot* manager = openManager(env, "Doom");
+    QVERIFY(manager);
+    manager->File1->setCurrentRow(0);
+
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(manager->File1, &press);
+    QCOMPARE(env.dialogs.modalWindows.size(), shows ? 2 : 1);
+    QVERIFY(env.dialogs.messages.isEmpty());
 }
 
 void TestScreenshots::managerDeletes() {

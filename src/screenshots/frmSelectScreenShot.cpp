@@ -134,8 +134,11 @@ bool frmSelectScreenShot::eventFilter(QObject* watched, QEvent* event) {
     if (watched == File1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Every key that types a character, Enter included, shows the selected file; the
-        // arrows and the other keys without text keep moving through the list.
-        if (!key->text().isEmpty()) {
+        // arrows and the other keys without text keep moving through the list. Tab moves the
+        // focus and Delete types nothing, though the system gives both a control character.
+        const bool typesCharacter = !key->text().isEmpty() && key->key() != Qt::Key_Tab &&
+                                    key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Delete;
+        if (typesCharacter) {
             File1_KeyPress(key->text().at(0).unicode());
             return true;
         }
