@@ -69,6 +69,7 @@ class TestStartup : public QObject {
 
 private slots:
     void firstStartInEmptyFolder();
+    void windowAppearsBeforeItLoads();
     void splashScreenChoice_data();
     void splashScreenChoice();
     void catalogueThatCannotBeCreated();
@@ -335,6 +336,24 @@ void TestStartup::opacityAndOnTop() {
     WindowEffects::setOpacityAvailable(std::nullopt);
     QCOMPARE(qRound(w->windowOpacity() * 255), level);
     QCOMPARE(bool(w->windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+}
+
+void TestStartup::windowAppearsBeforeItLoads() {
+    TestEnv env;
+    makeCatalogue(env);
+    std::unique_ptr<frmMain> w(new frmMain);
+    w->showThenLoad();
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isLoaded());
+    // Until the category is there, typing goes nowhere, but Escape still ends the program.
+    QTest::keyClicks(w->txtSearch, QStringLiteral("abc"));
+    QVERIFY(w->txtSearch->text().isEmpty());
+    QTest::keyClick(w->txtSearch, Qt::Key_Escape);
+    QCOMPARE(env.exitRequests, 1);
+    QTRY_VERIFY(w->isLoaded());
+    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QTest::keyClicks(w->txtSearch, QStringLiteral("abc"));
+    QCOMPARE(w->txtSearch->text(), QStringLiteral("abc"));
 }
 
 void TestStartup::escapeEndsAtOnce_data() {

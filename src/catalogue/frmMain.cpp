@@ -544,6 +544,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
+            // Escape still ends the program at once.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                break;
+            [[fallthrough]];
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
