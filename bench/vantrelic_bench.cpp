@@ -419,8 +419,8 @@ int main(int argc, char* argv[]) {
                 model.setNames(std::move(names));
                 sort.push_back(msSince(t));
             }
-            rows.push_back({QStringLiteral("  of which the store's ReadCategory"),
-                            median(read), median(floor), QStringLiteral("ms"), 0, QString()});
+            rows.push_back({QStringLiteral("  of which the store's ReadCategory"), median(read),
+                            median(floor), QStringLiteral("ms"), 0, QString()});
             rows.push_back({QStringLiteral("  of which the list model's sort (setNames)"),
                             median(sort), 0, QStringLiteral("ms"), 0, QString()});
             // And what LoadDB drops first: the previous list, cursor and handle.

@@ -10,7 +10,6 @@
 #include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
-
 void initVantrelicImages() {
     static bool done = false;
     if (done)

@@ -38,7 +38,7 @@ struct FileRequest {
     bool save = false;
     QString title;
     QString initialDir;
-    QString fileName;       // proposed name or path
+    QString fileName;        // proposed name or path
     QStringList nameFilters; // Qt name filters, "Text (*.txt)"
     int filterIndex = 0;     // zero-based index into nameFilters
     QString defaultExt;
