@@ -1,7 +1,5 @@
 #include "catalogue/frmAddNewField.h"
 
-#include <algorithm>
-
 #include "app/APIandFunc.h"
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
@@ -14,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 // Upper-cases one letter at a time, as the old name test did, without building new strings:
