@@ -1,48 +1,14 @@
 #include "catalogue/Export.h"
 
+#include "app/Ansi.h"
 #include "app/Links.h"
 
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringView>
-#include <array>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Unicode code point -> Windows-1251 byte for the upper half of the code page (the lower
-// half is ASCII). Built once from Qt's own decoder, so the two directions always agree.
-struct AnsiTable {
-    std::array<char16_t, 128> upper{};
-
-    AnsiTable() {
-        QByteArray bytes(128, '\0');
-        for (int i = 0; i < 128; ++i)
-            bytes[i] = char(0x80 + i);
-        QStringDecoder decoder("windows-1251");
-        const QString text = decoder.decode(bytes);
-        // One character per byte; 0x98 has no character and decodes to U+FFFD.
-        for (int i = 0; i < 128 && i < text.size(); ++i)
-            upper[i] = text.at(i).unicode();
-    }
-
-    // The byte for the code point, or '?' when the code page has none.
-    char byteFor(char32_t cp) const {
-        if (cp < 0x80)
-            return char(cp);
-        for (int i = 0; i < 128; ++i) {
-            if (upper[i] == cp && upper[i] != 0xFFFD)
-                return char(0x80 + i);
-        }
-        return '?';
-    }
-};
-
-const AnsiTable& ansiTable() {
-    static const AnsiTable table;
-    return table;
-}
 
 } // namespace
 
@@ -50,15 +16,6 @@ namespace Export {
 
 QString creditLine() {
     return QStringLiteral("Сохранено программой Vantrelic - ") + QString(Links::ProjectSite);
-}
-
-QByteArray toAnsi(const QString& text) {
-    const AnsiTable& table = ansiTable();
-    QByteArray out;
-    out.reserve(text.size());
-    for (char32_t cp : QStringView(text).toUcs4())
-        out.append(table.byteFor(cp));
-    return out;
 }
 
 QString toCrLf(const QString& text) {
@@ -85,7 +42,7 @@ bool entryIsEmpty(const QString& name, const QString& text) {
 }
 
 QByteArray entryFile(const QString& name, const QString& text) {
-    return toAnsi(toCrLf(name) + kCrLf + toCrLf(text) + kCrLf + kCrLf + creditLine() + kCrLf);
+    return Ansi::encode(toCrLf(name) + kCrLf + toCrLf(text) + kCrLf + kCrLf + creditLine() + kCrLf);
 }
 
 QString countLine(qsizetype count) {
@@ -99,7 +56,7 @@ QByteArray listFile(const QStringList& names) {
     for (const QString& name : names)
         text += name + kCrLf;
     text += kCrLf + kCrLf + count + kCrLf + credit + kCrLf;
-    return toAnsi(text);
+    return Ansi::encode(text);
 }
 
 QString targetPath(const QString& chosen) {

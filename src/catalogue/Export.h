@@ -12,10 +12,6 @@ namespace Export {
 // The last line of every file: the program and its web site.
 QString creditLine();
 
-// The Windows-1251 form of the text. A character the code page lacks becomes '?', one per
-// character (a pair of surrogates is one character), as Windows' own conversion writes it.
-QByteArray toAnsi(const QString& text);
-
 // Every line break of the text ("\r\n", "\n", "\r", or the paragraph and line separators a
 // text box may hand back) as CR LF.
 QString toCrLf(const QString& text);

@@ -1,5 +1,6 @@
 #include "ui/clsCommonDialog.h"
 
+#include "app/Ansi.h"
 #include "app/Shell.h"
 #include "ui/Dialogs.h"
 
@@ -7,8 +8,6 @@
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -54,16 +53,14 @@ clsCommonDialog& CommonDialog() {
 // ---- text helpers ----
 
 void clsCommonDialog::StrToBytes(QByteArray& buffer, const QString& text) {
-    QStringEncoder encoder("windows-1251");
-    const QByteArray ansi = encoder.encode(text);
+    const QByteArray ansi = Ansi::encode(text);
     const qsizetype n = qMin(ansi.size(), buffer.size());
     std::copy_n(ansi.constData(), n, buffer.data());
     std::fill(buffer.begin() + n, buffer.end(), '\0');
 }
 
 QString clsCommonDialog::BytesToStr(const QByteArray& bytes) {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
+    return Ansi::decode(bytes);
 }
 
 QString clsCommonDialog::TrimAtNull(const QString& text) {
