@@ -1,5 +1,6 @@
 // Draws the pictures of the main window and the splash screen: the advertising banner
-// (318 x 90), the logo (400 x 200) and the window icon (16 and 48 pixels).
+// (318 x 90), the logo (400 x 200) and the window icon (16 and 48 pixels); and the grey
+// picture behind the small tool window's secret word (155 x 301, JPEG).
 // Usage: make_images <output folder>
 
 #include <QDir>
@@ -129,8 +130,73 @@ QImage icon(int size) {
     return img;
 }
 
-bool save(const QImage& img, const QString& path) {
-    if (!img.save(path, "PNG")) {
+// A grey egg with a censor's bar over its eyes and a "secret" stamp: the picture nobody is
+// supposed to see.
+QImage hiddenPicture() {
+    QImage img(155, 301, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, 301);
+    bg.setColorAt(0, QColor(226, 226, 226));
+    bg.setColorAt(1, QColor(190, 190, 190));
+    p.fillRect(img.rect(), bg);
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, 153, 299));
+
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(13);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(QRectF(6, 8, 143, 36), Qt::AlignCenter | Qt::TextWordWrap,
+               QStringLiteral("Рисунок, которого нет"));
+
+    drawEgg(p, QRectF(30, 54, 95, 130), QColor(170, 170, 170), QColor(110, 110, 110));
+    // Eyes, a smile, and the bar over the eyes.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(63, 104), 5, 5);
+    p.drawEllipse(QPointF(92, 104), 5, 5);
+    p.setPen(QPen(QColor(50, 50, 50), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(60, 120, 36, 22), 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 20, 20));
+    p.drawRect(QRectF(34, 95, 87, 18));
+    QFont bar(QStringLiteral("DejaVu Sans"));
+    bar.setPixelSize(10);
+    bar.setBold(true);
+    p.setFont(bar);
+    p.setPen(QColor(235, 235, 235));
+    p.drawText(QRectF(34, 95, 87, 18), Qt::AlignCenter, QStringLiteral("ЦЕНЗУРА"));
+
+    // The stamp, askew.
+    p.save();
+    p.translate(77, 232);
+    p.rotate(-14);
+    p.setPen(QPen(QColor(70, 70, 70), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(-62, -20, 124, 40), 6, 6);
+    QFont stamp(QStringLiteral("DejaVu Sans"));
+    stamp.setPixelSize(16);
+    stamp.setBold(true);
+    p.setFont(stamp);
+    p.drawText(QRectF(-62, -20, 124, 40), Qt::AlignCenter, QStringLiteral("СЕКРЕТНО"));
+    p.restore();
+
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(9);
+    p.setFont(small);
+    p.setPen(QColor(80, 80, 80));
+    p.drawText(QRectF(6, 268, 143, 28), Qt::AlignCenter | Qt::TextWordWrap,
+               QStringLiteral("Вы этого не видели."));
+    p.end();
+    return img.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool save(const QImage& img, const QString& path, const char* format = "PNG", int quality = -1) {
+    if (!img.save(path, format, quality)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -155,5 +221,6 @@ int main(int argc, char* argv[]) {
     ok = save(logo(), out.filePath(QStringLiteral("logo.png"))) && ok;
     ok = save(icon(16), out.filePath(QStringLiteral("icon16.png"))) && ok;
     ok = save(icon(48), out.filePath(QStringLiteral("icon48.png"))) && ok;
+    ok = save(hiddenPicture(), out.filePath(QStringLiteral("hiddenpicture.jpg")), "JPEG", 90) && ok;
     return ok ? 0 : 1;
 }
