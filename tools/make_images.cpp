@@ -152,7 +152,7 @@ QImage hiddenPicture() {
     p.drawText(QRectF(6, 8, 143, 36), Qt::AlignCenter | Qt::TextWordWrap,
                QStringLiteral("Рисунок, которого нет"));
 
-    drawEgg(p, QRectF(30, 54, 95, 130), QColor(170, 170, 170), QColor(110, 110, 110));
+    drawEgg(p, QRectF(30, 54, 95, 130), QColor(170, 170, 170), QColor(170, 170, 170));
     // Eyes, a smile, and the bar over the eyes.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 40, 40));
