@@ -299,10 +299,10 @@ void TestSmallTools::hiddenPictureClosesOnAClick() {
     click(form->Label1);
     QVERIFY(pic && pic->isVisible());
 
-    if (onLabel)
-        click(pic->Label1);
-    else
-        QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(77, 150));
+    // Through the window system, so that the press and release find their way as a user's do.
+    QVERIFY(QTest::qWaitForWindowExposed(pic));
+    const QPoint where = onLabel ? pic->Label1->geometry().center() : QPoint(77, 150);
+    QTest::mouseClick(pic->windowHandle(), Qt::LeftButton, {}, where);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(pic.isNull());
     QVERIFY(form && form->isVisible());
