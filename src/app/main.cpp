@@ -10,6 +10,8 @@ int main(int argc, char* argv[]) {
     // The program ends only through its own exit paths; a closed splash must not end it
     // before the main window is up.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!GlobalMain::ChooseAppPath(QCoreApplication::applicationDirPath()))
+        return 1;
     GlobalMain::Main();
     return app.exec();
 }
