@@ -1,7 +1,9 @@
 // Draws the pictures of the main window and the splash screen: the advertising banner
-// (318 x 90), the logo (400 x 200) and the window icon (16 and 48 pixels); and the grey
-// picture behind the small tool window's secret word (155 x 301, JPEG).
-// Usage: make_images <output folder>
+// (318 x 90), the logo (400 x 200) and the window icon (16 and 48 pixels); the grey
+// picture behind the small tool window's secret word (155 x 301, JPEG); given a second
+// folder, also the desktop's icon at the usual sizes of the hicolor theme, laid out as the
+// theme lays them out (<size>x<size>/apps/org.example.vantrelic.png).
+// Usage: make_images <output folder> [<icon theme folder>]
 
 #include <QDir>
 #include <QFont>
@@ -211,7 +213,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_images <output folder>\n");
+        std::fprintf(stderr, "usage: make_images <output folder> [<icon theme folder>]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -222,5 +224,16 @@ int main(int argc, char* argv[]) {
     ok = save(icon(16), out.filePath(QStringLiteral("icon16.png"))) && ok;
     ok = save(icon(48), out.filePath(QStringLiteral("icon48.png"))) && ok;
     ok = save(hiddenPicture(), out.filePath(QStringLiteral("hiddenpicture.jpg")), "JPEG", 90) && ok;
+    if (argc >= 3) {
+        const QDir theme(QString::fromLocal8Bit(argv[2]));
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString apps = QStringLiteral("%1x%1/apps").arg(size);
+            if (!QDir().mkpath(theme.filePath(apps)))
+                return 1;
+            ok = save(icon(size),
+                      theme.filePath(apps + QStringLiteral("/org.example.vantrelic.png"))) &&
+                 ok;
+        }
+    }
     return ok ? 0 : 1;
 }
