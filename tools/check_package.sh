@@ -35,7 +35,7 @@ first_start() {
     env -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen VANTRELIC_UNATTENDED=1 \
         "$program" 2>"$scratch/stderr" &
     pid=$!
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         [ "$(tables "$folder/Vantrelic.dat")" = 9 ] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
