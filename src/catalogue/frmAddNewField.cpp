@@ -91,8 +91,7 @@ frmAddNewField::~frmAddNewField() = default;
 
 void frmAddNewField::Form_Load() {
     GetSettingAddNew();
-    // The interface language is applied here once the language routine can address this
-    // window.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmAddNewField::GetSettingAddNew() {

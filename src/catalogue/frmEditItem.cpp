@@ -57,8 +57,7 @@ frmEditItem::~frmEditItem() = default;
 
 void frmEditItem::Form_Load() {
     GetSettingEdit();
-    // The interface language is applied here once the language routine can address this
-    // window.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmEditItem::GetSettingEdit() {

@@ -161,7 +161,7 @@ private:
     void buildMenu();
     void connectHandlers();
     void onListSelectionChanged();
-    // The language routine is not built yet; this is where it will run.
+    // The interface language, applied by the load before the caption is set.
     void applyLanguage();
 
     bool m_loaded = false;

@@ -57,7 +57,7 @@ void frmSelectScreenShot::Form_Load() {
     File1Path = ScreenshotStore::folderPath();
     File1Pattern = GlobalMain::state().CurrentItemName + QLatin1Char('*');
     File1_Refresh();
-    // The alternative interface language is applied here once its routine exists.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmSelectScreenShot::File1_Refresh() {
