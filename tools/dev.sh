@@ -33,6 +33,9 @@ cmake --build "$build" --parallel "$(nproc)"
 
 case "${1:-run}" in
 run)
+    # The sample texts of the alternative language go beside the program, never over a
+    # Language.ini that is already there.
+    [ -e "$build/Language.ini" ] || cp "$here/data/Language.ini" "$build/Language.ini"
     exec "$build/vantrelic"
     ;;
 test)
