@@ -104,47 +104,53 @@ void TestOptions::loadWritesWhatItShows_data() {
 
     const QString fresh = "[Main]\nSplashScreen=1\nShowRun=1\nTraspLevel=255\nLang=Русский\n";
     QTest::newRow("no file") << QString() << fresh << 255 << "11000" << false;
-    QTest::newRow("level 200") << "[Main]\nTraspLevel=200\n"
-                               << "[Main]\nTraspLevel=200\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
-                               << 200 << "11000" << false;
+    QTest::newRow("level 200")
+        << "[Main]\nTraspLevel=200\n"
+        << "[Main]\nTraspLevel=200\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
+        << 200 << "11000" << false;
     QTest::newRow("level 125 stays as it is")
         << "[Main]\nSplashScreen=1\nShowRun=1\nTraspLevel=125\nLang=Русский\n"
-        << "[Main]\nSplashScreen=1\nShowRun=1\nTraspLevel=125\nLang=Русский\n" << 125 << "11000"
-        << false;
+        << "[Main]\nSplashScreen=1\nShowRun=1\nTraspLevel=125\nLang=Русский\n"
+        << 125 << "11000" << false;
     // Out of range or no number at all: the level every window applies, stored as shown.
-    QTest::newRow("level too high") << "[Main]\nTraspLevel=300\n"
-                                    << "[Main]\nTraspLevel=255\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
-                                    << 255 << "11000" << false;
-    QTest::newRow("level too low") << "[Main]\nTraspLevel=50\n"
-                                   << "[Main]\nTraspLevel=125\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
-                                   << 125 << "11000" << false;
+    QTest::newRow("level too high")
+        << "[Main]\nTraspLevel=300\n"
+        << "[Main]\nTraspLevel=255\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
+        << 255 << "11000" << false;
+    QTest::newRow("level too low")
+        << "[Main]\nTraspLevel=50\n"
+        << "[Main]\nTraspLevel=125\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
+        << 125 << "11000" << false;
     QTest::newRow("level 125 with letters")
         << "[Main]\nTraspLevel=125abc\n"
-        << "[Main]\nTraspLevel=125\nSplashScreen=1\nShowRun=1\nLang=Русский\n" << 125 << "11000"
-        << false;
-    QTest::newRow("level of letters") << "[Main]\nTraspLevel=abc\n"
-                                      << "[Main]\nTraspLevel=255\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
-                                      << 255 << "11000" << false;
+        << "[Main]\nTraspLevel=125\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
+        << 125 << "11000" << false;
+    QTest::newRow("level of letters")
+        << "[Main]\nTraspLevel=abc\n"
+        << "[Main]\nTraspLevel=255\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
+        << 255 << "11000" << false;
     QTest::newRow("level beyond 16 bits")
         << "[Main]\nTraspLevel=99999\n"
-        << "[Main]\nTraspLevel=255\nSplashScreen=1\nShowRun=1\nLang=Русский\n" << 255 << "11000"
-        << false;
+        << "[Main]\nTraspLevel=255\nSplashScreen=1\nShowRun=1\nLang=Русский\n"
+        << 255 << "11000" << false;
     // Flags as every other reader takes them, written back in the dialog's own form.
     QTest::newRow("flags as words")
         << "[Main]\nSplashScreen=False\nShowRun=FALSE\nOnTop=true\n"
-        << "[Main]\nSplashScreen=0\nShowRun=0\nOnTop=1\nTraspLevel=255\nLang=Русский\n" << 255
-        << "00100" << false;
+        << "[Main]\nSplashScreen=0\nShowRun=0\nOnTop=1\nTraspLevel=255\nLang=Русский\n"
+        << 255 << "00100" << false;
     QTest::newRow("flags as other numbers")
         << "[Main]\nSplashScreen=2\nShowRun=-1\nOnTop=0.5\n"
-        << "[Main]\nSplashScreen=1\nShowRun=1\nOnTop=1\nTraspLevel=255\nLang=Русский\n" << 255
-        << "11100" << false;
+        << "[Main]\nSplashScreen=1\nShowRun=1\nOnTop=1\nTraspLevel=255\nLang=Русский\n"
+        << 255 << "11100" << false;
     QTest::newRow("flags that are no flags")
         << "[Main]\nSplashScreen=yes\nShowRun=\nOnTop=yes\n"
-        << "[Main]\nSplashScreen=1\nShowRun=1\nOnTop=0\nTraspLevel=255\nLang=Русский\n" << 255
-        << "11000" << false;
+        << "[Main]\nSplashScreen=1\nShowRun=1\nOnTop=0\nTraspLevel=255\nLang=Русский\n"
+        << 255 << "11000" << false;
     QTest::newRow("everything off, as the dialog writes it")
-        << "[Main]\nSplashScreen=0\nShowRun=0\nOnTop=0\nTraspLevel=180\nLang=Русский\nadds=0\ntaskkill=0\n"
-        << "[Main]\nSplashScreen=0\nShowRun=0\nOnTop=0\nTraspLevel=180\nLang=Русский\nadds=0\ntaskkill=0\n"
+        << "[Main]\nSplashScreen=0\nShowRun=0\nOnTop=0\nTraspLevel=180\nLang=Русский\nadds="
+           "0\ntaskkill=0\n"
+        << "[Main]\nSplashScreen=0\nShowRun=0\nOnTop=0\nTraspLevel=180\nLang=Русский\nadds="
+           "0\ntaskkill=0\n"
         << 180 << "00000" << false;
     QTest::newRow("adds and taskkill on")
         << "[Main]\nadds=1\ntaskkill=1\n"
@@ -153,22 +159,26 @@ void TestOptions::loadWritesWhatItShows_data() {
     // Only exactly "1" ticks these two, and the dialog leaves other texts alone.
     QTest::newRow("adds and taskkill other text")
         << "[Main]\nadds=True\ntaskkill=yes\n"
-        << "[Main]\nadds=True\ntaskkill=yes\nSplashScreen=1\nShowRun=1\nTraspLevel=255\nLang=Русский\n"
+        << "[Main]\nadds=True\ntaskkill=yes\nSplashScreen=1\nShowRun=1\nTraspLevel=255\nLang="
+           "Русский\n"
         << 255 << "11000" << false;
-    QTest::newRow("Lang empty") << "[Main]\nLang=\n"
-                                << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
-                                << 255 << "11000" << false;
-    QTest::newRow("Lang Русский") << "[Main]\nLang=Русский\n"
-                                  << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
-                                  << 255 << "11000" << false;
-    QTest::newRow("Lang падонак") << "[Main]\nLang=падонак\n"
-                                  << "[Main]\nLang=падонак\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
-                                  << 255 << "11000" << true;
+    QTest::newRow("Lang empty")
+        << "[Main]\nLang=\n"
+        << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
+        << 255 << "11000" << false;
+    QTest::newRow("Lang Русский")
+        << "[Main]\nLang=Русский\n"
+        << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
+        << 255 << "11000" << false;
+    QTest::newRow("Lang падонак")
+        << "[Main]\nLang=падонак\n"
+        << "[Main]\nLang=падонак\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
+        << 255 << "11000" << true;
     // Not a value the dialog knows: it selects nothing and writes nothing.
     QTest::newRow("Lang as the list shows it")
         << "[Main]\nLang=Русский_падонак\n"
-        << "[Main]\nLang=Русский_падонак\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n" << 255
-        << "11000" << false;
+        << "[Main]\nLang=Русский_падонак\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
+        << 255 << "11000" << false;
 }
 
 void TestOptions::loadWritesWhatItShows() {
@@ -321,9 +331,12 @@ void TestOptions::onTopAndRunCounterActAtOnce() {
 void TestOptions::checkBoxesWriteTheirFlags_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("key");
-    QTest::newRow("splash") << "chkSplash" << "SplashScreen";
-    QTest::newRow("advertising") << "Check1" << "adds";
-    QTest::newRow("taskkill") << "Taskkill_c" << "taskkill";
+    QTest::newRow("splash") << "chkSplash"
+                            << "SplashScreen";
+    QTest::newRow("advertising") << "Check1"
+                                 << "adds";
+    QTest::newRow("taskkill") << "Taskkill_c"
+                              << "taskkill";
 }
 
 void TestOptions::checkBoxesWriteTheirFlags() {
