@@ -13,6 +13,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "ui/Dialogs.h"
 #include "ui/VistaButton.h"
+#include "windows/frmAbout.h"
 #include "windows/frmOptions.h"
 
 #include <QAction>
@@ -512,7 +513,9 @@ void frmMain::cmdConfig_Click() {
 
 void frmMain::cmdUpdate_Click() {}
 
-void frmMain::cmdAbout_Click() {}
+void frmMain::cmdAbout_Click() {
+    ShowModal(new frmAbout(this));
+}
 
 // ---- the move submenu ----
 

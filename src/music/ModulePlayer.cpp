@@ -66,8 +66,12 @@ double ModuleRenderer::durationSeconds() const {
     return m_module->get_duration_seconds();
 }
 
-double ModuleRenderer::positionSeconds() const {
-    return m_module->get_position_seconds();
+int ModuleRenderer::currentOrder() const {
+    return m_module->get_current_order();
+}
+
+int ModuleRenderer::orders() const {
+    return m_module->get_num_orders();
 }
 
 QByteArray ModuleRenderer::type() const {
@@ -106,6 +110,7 @@ struct Shared {
     std::atomic<qint64> bytesPulled{0};
     std::atomic<int> sinkState{-1};
     std::atomic<bool> hasOutput{false};
+    std::atomic<bool> ready{false};
 };
 
 // The sound device reads the tune from here as it needs it.
@@ -147,6 +152,7 @@ protected:
     void run() override {
         std::unique_ptr<ModuleRenderer> renderer = ModuleRenderer::load(m_module);
         if (!renderer || !m_outputEnabled) {
+            shared.ready = true;
             exec();
             return;
         }
@@ -172,6 +178,7 @@ protected:
                 shared.hasOutput = sink->error() == QAudio::NoError;
             }
         }
+        shared.ready = true;
         exec();
         if (sink) {
             sink->stop();
@@ -215,6 +222,7 @@ public:
             return s;
         s.playing = true;
         s.threadRunning = m_thread->isRunning();
+        s.ready = m_thread->shared.ready;
         s.hasOutput = m_thread->shared.hasOutput;
         s.bytesPulled = m_thread->shared.bytesPulled;
         s.sinkState = m_thread->shared.sinkState;

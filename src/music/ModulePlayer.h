@@ -25,7 +25,9 @@ public:
     // Fills all `frames` frames (two samples each) at the given rate.
     void render(int sampleRate, qint16* out, qint64 frames);
     double durationSeconds() const;
-    double positionSeconds() const;
+    // Where in the song's order list the rendering stands.
+    int currentOrder() const;
+    int orders() const;
     // The module's format as libopenmpt names it ("xm").
     QByteArray type() const;
     int patterns() const;
@@ -51,6 +53,7 @@ bool play(int resource, int module, int flags);
 struct Status {
     bool playing = false; // a tune was started and not stopped
     bool threadRunning = false;
+    bool ready = false;     // the thread has set up and is playing, or silent
     bool hasOutput = false; // a sound device took the tune
     qint64 bytesPulled = 0; // what the sound device has read so far
     int sinkState = -1;     // QAudio::State of the device, -1 when there is none
