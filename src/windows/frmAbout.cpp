@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 
 static void initAboutPictures() {
@@ -63,6 +65,52 @@ QString spaces(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
+// A caption under an icon. Its text begins with blanks that push the word onto the second
+// line: the old labels broke lines at any run of blanks, leading ones too, and dropped the
+// blanks at a break. Qt keeps leading blanks on the first line, so these captions break
+// their lines themselves. Lines are centred; those that do not fit the box are not shown.
+class IconCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    static QStringList breakLines(const QString& text, const QFontMetrics& fm, int width) {
+        static const QRegularExpression pieces(QStringLiteral("\\s+|\\S+"));
+        QStringList lines;
+        QString line;
+        auto it = pieces.globalMatch(text);
+        while (it.hasNext()) {
+            const QString piece = it.next().captured();
+            const bool blank = piece.at(0).isSpace();
+            if (line.isEmpty() || fm.horizontalAdvance(line + piece) <= width) {
+                line += piece;
+                continue;
+            }
+            lines << line;
+            line = blank ? QString() : piece;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        return lines;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics fm = fontMetrics();
+        int y = 0;
+        for (const QString& line : breakLines(text(), fm, width())) {
+            // A line whose letters do not reach their baseline inside the box is left out
+            // rather than shown as a sliver.
+            if (y + fm.ascent() > height())
+                break;
+            const QString shown = line.trimmed();
+            p.drawText(QRect(0, y, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
+            y += fm.lineSpacing();
+        }
+    }
+};
+
 } // namespace
 
 frmAbout::frmAbout(QWidget* owner)
@@ -89,6 +137,8 @@ frmAbout::frmAbout(QWidget* owner)
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(geometry);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Text runs on at word breaks within the label's box; what falls outside is cut.
+        l->setWordWrap(true);
         return l;
     };
     auto picture = [this](const char* name, const QString& file, QRect geometry) {
@@ -114,33 +164,36 @@ frmAbout::frmAbout(QWidget* owner)
 
     cmdWeb = picture("cmdWeb", QStringLiteral("web.png"), twips(1845, 1080, 705, 525));
     cmdWeb->setToolTip(QStringLiteral("Сайт программы в интернете"));
-    Label5 = label("Label5",
-                   spaces(17) + QStringLiteral("Сайт") + spaces(19) + QStringLiteral("ICQ") +
-                       spaces(11) + QStringLiteral("Форум"),
-                   twips(1905, 1620, 630, 450));
+    auto caption = [this](const char* name, const QString& text, QRect geometry) {
+        auto* l = new IconCaption(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(geometry);
+        l->setFont(arial());
+        return l;
+    };
+    Label5 = caption("Label5",
+                     spaces(17) + QStringLiteral("Сайт") + spaces(19) + QStringLiteral("ICQ") +
+                         spaces(11) + QStringLiteral("Форум"),
+                     twips(1905, 1620, 630, 450));
     Image2 = picture("Image2", QStringLiteral("mail.png"), twips(2685, 1035, 750, 750));
     Image2->setToolTip(QStringLiteral("Написать письмо автору"));
-    Label9 = label("Label9", spaces(11) + QStringLiteral("Почта"), twips(2680, 1620, 615, 375));
+    Label9 = caption("Label9", spaces(11) + QStringLiteral("Почта"), twips(2680, 1620, 615, 375));
     Image3 = picture("Image3", QStringLiteral("icq.png"), twips(3495, 1080, 765, 645));
     Image3->setToolTip(QStringLiteral("Скопировать номера ICQ в буфер обмена"));
-    Label10 = label("Label10", spaces(7) + QStringLiteral("ICQ"), twips(3600, 1620, 495, 495));
+    Label10 = caption("Label10", spaces(7) + QStringLiteral("ICQ"), twips(3600, 1620, 495, 495));
     Image4 = picture("Image4", QStringLiteral("forum.png"), twips(4395, 1080, 780, 645));
     Image4->setToolTip(QStringLiteral("Форум программы"));
-    Label11 = label("Label11", spaces(5) + QStringLiteral("Форум"), twips(4440, 1620, 615, 495));
-    for (QLabel* caption : {Label5, Label9, Label10, Label11}) {
-        caption->setFont(arial());
-        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        // Only what fits the box shows, as the old labels cut their text.
-        caption->setWordWrap(true);
-    }
+    Label11 = caption("Label11", spaces(5) + QStringLiteral("Форум"), twips(4440, 1620, 615, 495));
 
     Label8 = label("Label8", QStringLiteral("Прислать пасхалку"), twips(5520, 1080, 975, 375));
     Label8->setCursor(Qt::PointingHandCursor);
     Label4 = label("Label4", QStringLiteral("2005-2008 команда Vantrelic"),
                    twips(5400, 1800, 1335, 495));
-    Label4->setWordWrap(true);
+    // Bold, a size smaller than the rest, so that the makers' name fits its line as it did
+    // in the narrower face the window was drawn for.
     QFont bold = font();
     bold.setBold(true);
+    bold.setPixelSize(10);
     Label4->setFont(bold);
 
     Frame1 = new QGroupBox(QStringLiteral("Реклама:"), this);
