@@ -3,10 +3,10 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMutex>
 #include <QThread>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -235,6 +235,13 @@ private:
 
 Player& player() {
     static Player p;
+    static const bool stopsWithTheApplication = [] {
+        // The sound device goes before the application object does, whatever is playing.
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { player().stop(); });
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication);
     return p;
 }
 
