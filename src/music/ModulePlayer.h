@@ -60,7 +60,8 @@ struct Status {
 };
 Status status();
 
-// false: behave as on a machine without a sound device; nothing asks the platform again (tests).
+// false: behave as on a machine without a sound device (tests); std::nullopt: use the
+// machine's own.
 void setAudioOutputEnabled(std::optional<bool> enabled);
 
 } // namespace Music
