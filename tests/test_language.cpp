@@ -13,9 +13,12 @@
 #include "ui/VistaButton.h"
 #include "windows/ClassicControls.h"
 #include "windows/Form1.h"
+#include "windows/frmOptions.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -123,6 +126,14 @@ QWidget* openWindow(const QString& cls, MainWindowFixture& main, const TestEnv& 
     if (cls == QLatin1String("frmEditItem")) {
         main.select(QStringLiteral("Doom"));
         main.w.mnuEditItem_Click();
+        return lastModalWindow();
+    }
+    if (cls == QLatin1String("frmOptions")) {
+        main.w.cmdConfig_Click();
+        return lastModalWindow();
+    }
+    if (cls == QLatin1String("frmAbout")) {
+        main.w.cmdAbout_Click();
         return lastModalWindow();
     }
     if (cls == QLatin1String("frmSelectScreenShot")) {
@@ -359,22 +370,36 @@ void TestLanguage::switchingBackChangesNoOpenWindow() {
     chooseLanguage(env, QStringLiteral("падонак"));
     MainWindowFixture main({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
     Form1* form = openSmallTool(&main.w);
+    main.w.cmdConfig_Click();
+    QPointer<frmOptions> options = lastModal<frmOptions>(env);
+    QVERIFY(options);
+    QVERIFY(options->Combo1->isVisibleTo(options));
+    QCOMPARE(options->windowTitle(), sample("Caption_frmOptions"));
     QCOMPARE(main.w.windowTitle(), sample("Caption"));
 
-    // What the options dialog's language list does when "Русский" is chosen.
-    WriteIni(QStringLiteral("Lang"), QStringLiteral("Русский"));
-    GlobalMain::ApplyLanguage();
+    options->Combo1->setCurrentIndex(options->Combo1->findText(QStringLiteral("Русский")));
+    QCOMPARE(ReadIni(QStringLiteral("Lang"), QString()), QStringLiteral("Русский"));
 
+    // Nothing open changes, the dialog itself included.
     QCOMPARE(main.w.windowTitle(), sample("Caption"));
     QCOMPARE(main.w.cmdUpdate->Caption(), sample("Update"));
     QCOMPARE(form->windowTitle(), sample("Caption_f1"));
     QCOMPARE(form->Command2->text(), sample("Close_f1"));
+    QCOMPARE(options->windowTitle(), sample("Caption_frmOptions"));
+    QCOMPARE(options->chkOnTop->text(), sample("frmOptions_Ontop"));
 
     // A window created from now on shows its own texts.
+    closeForGood(options);
     closeForGood(form);
     form = openSmallTool(&main.w);
     QCOMPARE(form->windowTitle(), QStringLiteral("Small tool"));
     QCOMPARE(form->Command2->text(), QStringLiteral("Выход"));
+    main.w.cmdConfig_Click();
+    options = lastModal<frmOptions>(env);
+    QVERIFY(options);
+    QCOMPARE(options->windowTitle(), QStringLiteral("Настройка программы"));
+    QCOMPARE(options->chkOnTop->text(), QStringLiteral("Поверх всех окон"));
+    QVERIFY(!options->Combo1->isVisibleTo(options));
     QCOMPARE(main.w.windowTitle(), sample("Caption"));
     QVERIFY(env.dialogs.messages.isEmpty());
 }
