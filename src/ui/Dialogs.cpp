@@ -124,8 +124,9 @@ std::optional<QString> QtService::input(QWidget* owner, const InputRequest& requ
     return text;
 }
 
-std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {
-    QFileDialog dialog(owner, request.title, request.initialDir);
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.nameFilters.isEmpty()) {
@@ -137,6 +138,11 @@ std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& req
         dialog.setDefaultSuffix(request.defaultExt);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+}
+
+std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {
+    QFileDialog dialog(owner, request.title, request.initialDir);
+    prepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     FileResult result;

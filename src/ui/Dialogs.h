@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // Every modal box and common dialog of the program goes through this seam: a real
@@ -42,6 +43,9 @@ struct FileRequest {
     QStringList nameFilters; // Qt name filters, "Text (*.txt)"
     int filterIndex = 0;     // zero-based index into nameFilters
     QString defaultExt;
+    // A save dialog asks before the user picks an existing file only when this is set: the
+    // caller may write another file than the one picked.
+    bool confirmOverwrite = false;
 };
 
 struct FileResult {
@@ -63,6 +67,11 @@ public:
     // Shows one of the program's own windows modally and returns when it is closed.
     virtual void showModal(QWidget* window) = 0;
 };
+
+// Sets up Qt's file dialog for a request: mode, filters, default suffix, proposed name and
+// whether to confirm overwriting. Always Qt's own dialog, so that it speaks the program's
+// language whatever the desktop's native one would.
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request);
 
 // Qt's own dialogs.
 class QtService : public Service {
