@@ -61,7 +61,7 @@ bool AttachScreenshot(QWidget* owner, const QString& entryName) {
     }
 
     QString fileName = ScreenshotStore::firstFileName(entryName, extension);
-    if (FileExists(ScreenshotStore::pathOf(fileName))) {
+    if (ScreenshotStore::contains(fileName)) {
         const QString prefix =
             InputBox(ScreenshotStore::kPrefixPrompt, GlobalMain::kAppTitle, QString(), owner);
         if (prefix.isEmpty())

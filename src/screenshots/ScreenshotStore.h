@@ -14,10 +14,13 @@ QString folderPath();
 QString pathOf(const QString& fileName);
 
 // The screenshot files of an entry, names only, sorted alphabetically with letter case
-// ignored.
+// ignored: the ordinary files whose names begin with the entry's name, letter case ignored.
+// The name is taken literally; "*" and "?" in it are not wildcards.
 QStringList filesOf(const QString& entryName);
-// Whether the entry has at least one screenshot file.
+// Whether the entry has at least one screenshot file, by the same rule.
 bool hasScreenshots(const QString& entryName);
+// Whether the folder holds an ordinary file of exactly this name, letter case ignored.
+bool contains(const QString& fileName);
 
 // The extension an attached copy takes: the last three characters of the source path
 // ("jpg"; a source ending in ".jpeg" gives "peg").

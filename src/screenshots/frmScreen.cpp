@@ -8,6 +8,7 @@
 #include "screenshots/frmSelectScreenShot.h"
 #include "ui/Dialogs.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,7 +62,8 @@ bool frmScreen::Form_Load() {
         m_shotIndex = qint16(list->ListIndex());
         m_lastShot = qint16(list->ListCount() - 1);
     }
-    if (!FileExists(state.ScreenShotPath))
+    // The path names one file; characters like "*" in it are part of the name.
+    if (!QFileInfo(state.ScreenShotPath).isFile())
         return false;
     // The picture is read before the window changes, so that a file holding no picture we
     // can read ends in a message rather than an empty window without a title bar.

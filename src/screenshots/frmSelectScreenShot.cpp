@@ -55,14 +55,14 @@ void frmSelectScreenShot::Open(QWidget* owner) {
 
 void frmSelectScreenShot::Form_Load() {
     File1Path = ScreenshotStore::folderPath();
-    File1Pattern = GlobalMain::state().CurrentItemName + QLatin1Char('*');
+    File1Entry = GlobalMain::state().CurrentItemName;
     File1_Refresh();
     // The alternative interface language is applied here once its routine exists.
 }
 
 void frmSelectScreenShot::File1_Refresh() {
     File1->clear();
-    File1->addItems(MatchingFiles(File1Path, File1Pattern));
+    File1->addItems(ScreenshotStore::filesOf(File1Entry));
     File1->clearSelection();
     File1->setCurrentRow(-1);
 }
