@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -122,6 +123,7 @@ private slots:
     void namesAreLiteralPrefixes_data();
     void namesAreLiteralPrefixes();
     void wildcardsInNameFromMainWindow();
+    void tooLargePictures();
     void attachFromMainWindowEnablesView();
     void viewCommandChoosesViewerOrManager();
 
@@ -374,6 +376,60 @@ void TestScreenshots::wildcardsInNameFromMainWindow() {
     frmSelectScreenShot* manager = lastModal<frmSelectScreenShot>(env);
     QVERIFY(manager);
     QCOMPARE(items(manager->File1), QStringList({"a*b?[c].jpg", "a*b?[c]_2.jpg"}));
+}
+
+// A PNG of 20000 x 20000 pixels, one bit each: valid, a few kilobytes, and far more than
+// the picture loader will decode.
+static QByteArray hugePng() {
+    QImage image(20000, 20000, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png"))
+        qFatal("cannot write a large picture");
+    return bytes;
+}
+
+void TestScreenshots::tooLargePictures() {
+    TestEnv env;
+    QByteArray huge = hugePng();
+    QBuffer header(&huge);
+    QCOMPARE(QImageReader(&header).size(), QSize(20000, 20000));
+    env.writeBytes("src/huge.png", huge);
+    QWidget owner;
+
+    // Attaching: refused as too large, not as something that is no picture.
+    env.dialogs.files.push_back(env.path("src/huge.png"));
+    QVERIFY(!AttachScreenshot(&owner, "Doom"));
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    QCOMPARE(env.dialogs.messages[0].text, ScreenshotStore::kTooLarge + env.path("src/huge.png"));
+    QCOMPARE(env.dialogs.messages[0].icon, Icon::Exclamation);
+    QVERIFY(!QFileInfo::exists(env.path("ScreenShots")));
+
+    // Viewing one that got there some other way: the same reason, and no window.
+    env.writeBytes(shot("Doom.png"), huge);
+    GlobalMain::state().ScreenShotPath = env.path(shot("Doom.png"));
+    GlobalMain::state().FromSelectList = false;
+    frmScreen::Open(&owner);
+    QCOMPARE(env.dialogs.messages.size(), 2);
+    QCOMPARE(env.dialogs.messages[1].text, ScreenshotStore::kTooLarge + env.path(shot("Doom.png")));
+    QVERIFY(env.dialogs.modalWindows.isEmpty());
+    QVERIFY(!anyViewerVisible());
+
+    // Stepping onto it from the manager: said, and the picture shown stays.
+    writePicture(env, shot("Doom.bmp"), {10, 12}, "bmp");
+    frmSelectScreenShot* manager = openManager(env, "Doom");
+    QVERIFY(manager);
+    QCOMPARE(items(manager->File1), QStringList({"Doom.bmp", "Doom.png"}));
+    manager->File1->setCurrentRow(0);
+    manager->VistaButton1_Click();
+    frmScreen* viewer = lastModal<frmScreen>(env);
+    QVERIFY(viewer);
+    QTest::keyClick(viewer, Qt::Key_Right);
+    QCOMPARE(env.dialogs.messages.size(), 3);
+    QCOMPARE(env.dialogs.messages[2].text, ScreenshotStore::kTooLarge + env.path(shot("Doom.png")));
+    QCOMPARE(viewer->shownFile(), env.path(shot("Doom.bmp")));
 }
 
 void TestScreenshots::attachFromMainWindowEnablesView() {

@@ -55,8 +55,14 @@ bool AttachScreenshot(QWidget* owner, const QString& entryName) {
         refuse(owner, ScreenshotStore::kBadExtension + source);
         return false;
     }
-    if (!ScreenshotStore::isPicture(source)) {
+    switch (ScreenshotStore::readPicture(source)) {
+    case ScreenshotStore::Picture::Readable:
+        break;
+    case ScreenshotStore::Picture::NotAPicture:
         refuse(owner, ScreenshotStore::kNotAPicture + source);
+        return false;
+    case ScreenshotStore::Picture::TooLarge:
+        refuse(owner, ScreenshotStore::kTooLarge + source);
         return false;
     }
 

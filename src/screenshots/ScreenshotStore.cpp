@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <climits>
 
 namespace ScreenshotStore {
 
@@ -111,9 +112,24 @@ bool isUsableFileName(const QString& name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-bool isPicture(const QString& path) {
+Picture readPicture(const QString& path, QImage* image) {
     QImageReader reader(path);
-    return !reader.read().isNull();
+    // The header alone gives the size; a picture too large to decode fails the same way as a
+    // damaged one, and only the size tells the two apart.
+    const QSize size = reader.size();
+    QImage picture = reader.read();
+    if (!picture.isNull()) {
+        if (image)
+            *image = std::move(picture);
+        return Picture::Readable;
+    }
+    // The loader decodes to 32 bits a pixel and refuses more than its limit (or than one
+    // QImage can hold when there is no limit).
+    const qint64 limitMB = QImageReader::allocationLimit();
+    const qint64 limit = limitMB > 0 ? limitMB * 1024 * 1024 : qint64(INT_MAX);
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > limit)
+        return Picture::TooLarge;
+    return Picture::NotAPicture;
 }
 
 bool copyInto(const QString& sourcePath, const QString& fileName, QString* error) {

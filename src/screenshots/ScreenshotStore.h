@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +34,14 @@ QString prefixedFileName(const QString& entryName, const QString& prefix, const 
 // "." or "..", so that nothing lands outside the folder.
 bool isUsableFileName(const QString& name);
 
-// Whether a file holds a picture the viewer can show.
-bool isPicture(const QString& path);
+// What reading a file as a picture gave.
+enum class Picture {
+    Readable,
+    NotAPicture, // no picture the loader knows, or a damaged one
+    TooLarge,    // a picture, but showing it would take more memory than the loader allows
+};
+// Reads the picture a file holds into image (when given).
+Picture readPicture(const QString& path, QImage* image = nullptr);
 
 // Copies a file into the folder under the given name, replacing a file of that name and
 // creating the folder when it is missing. The source is read in full before the target is
@@ -54,6 +61,7 @@ inline const QString kBadExtension =
     QStringLiteral("Не удалось определить расширение файла изображения:\n");
 inline const QString kSourceMissing = QStringLiteral("Файл не найден:\n");
 inline const QString kNotAPicture = QStringLiteral("Выбранный файл не является изображением:\n");
+inline const QString kTooLarge = QStringLiteral("Изображение слишком большое для просмотра:\n");
 inline const QString kCopyFailed = QStringLiteral("Не удалось скопировать скриншот:\n");
 inline const QString kCannotShow = QStringLiteral("Не удалось открыть скриншот:\n");
 inline const QString kCannotDelete = QStringLiteral("Не удалось удалить скриншот:\n");
