@@ -5,6 +5,7 @@
 #include "screenshots/ScreenshotStore.h"
 #include "screenshots/frmScreen.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QFileInfo>
@@ -21,6 +22,7 @@ frmSelectScreenShot::frmSelectScreenShot(QWidget* owner)
     setObjectName(QStringLiteral("frmSelectScreenShot"));
     setWindowTitle(QStringLiteral("Выберите скриншот"));
     setFixedSize(281, 321);
+    setFont(InterfaceFont());
 
     Label1 = new QLabel(QStringLiteral("Пожалуйста выберите нужный скриншот."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
