@@ -1,9 +1,10 @@
 // Every text the windows show fits its box: each fixed label of each window, measured with
 // the font it is drawn in against what its box (and the controls around it) leave visible,
-// with the longest texts the program puts there.
+// with the longest texts the program puts there. Also the lines of the message boxes.
 
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
+#include "app/Startup.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmAddNewField.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -115,6 +117,8 @@ class TestTextFit : public QObject {
 
 private slots:
     void everyLabelShowsItsWholeText();
+    void messageBoxLinesAreTheTextsOwn_data();
+    void messageBoxLinesAreTheTextsOwn();
 };
 
 void TestTextFit::everyLabelShowsItsWholeText() {
@@ -190,6 +194,51 @@ void TestTextFit::everyLabelShowsItsWholeText() {
 
     frmLogo logo;
     SHOWS_WHOLE_TEXTS(&logo);
+}
+
+void TestTextFit::messageBoxLinesAreTheTextsOwn_data() {
+    QTest::addColumn<QString>("text"); // empty: the first-start warning, as start-up words it
+    QTest::addColumn<int>("lines");
+    QTest::newRow("first-start warning") << QString() << 2;
+    QTest::newRow("LF") << QStringLiteral("Не удалось сохранить файл!\n/home/пользователь/"
+                                          "Документы/Пасхалки/очень/длинный/путь/список.txt.txt")
+                        << 2;
+    QTest::newRow("markup is text") << QStringLiteral("удалить запись <b>Doom</b> ?") << 1;
+}
+
+void TestTextFit::messageBoxLinesAreTheTextsOwn() {
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    TestEnv env;
+    WindowsCleanup cleanup;
+    if (text.isEmpty()) {
+        env.writeAnsi(QStringLiteral("Options.ini"), QStringLiteral("[Main]\nSplashScreen=0\n"));
+        GlobalMain::Main();
+        QCOMPARE(env.dialogs.messages.size(), 1);
+        text = env.dialogs.messages.first().text;
+    }
+    Dialogs::MessageBox box;
+    box.text = text;
+    box.title = QStringLiteral("Vantrelic");
+    box.icon = Dialogs::Icon::Exclamation;
+    const std::unique_ptr<QMessageBox> mb = Dialogs::makeMessageBox(nullptr, box);
+    mb->show(); // not exec(): nothing waits on it
+    QVERIFY(QTest::qWaitForWindowExposed(mb.get()));
+    auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+
+    // Shown as written, each line of the text on one line of the box.
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    const QFontMetrics fm(label->font());
+    const QRect shown = label->contentsRect();
+    QVERIFY2(shown.height() < (lines + 1) * fm.lineSpacing() - fm.leading(),
+             qPrintable(QStringLiteral("%1 px high for %2 lines of %3 px")
+                            .arg(shown.height())
+                            .arg(lines)
+                            .arg(fm.lineSpacing())));
+    QVERIFY(shown.height() >= lines * fm.height());
+    QVERIFY(mb->frameGeometry().width() <= mb->screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(TestTextFit)
