@@ -1,6 +1,7 @@
 // Every text the windows show fits its box: each fixed label of each window, measured with
 // the font it is drawn in against what its box (and the controls around it) leave visible,
-// with the longest texts the program puts there. Also the lines of the message boxes.
+// with the longest texts the program puts there. Also the lines of the message boxes, and one
+// rule for names too long for the main list.
 
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
@@ -19,14 +20,19 @@
 #include "windows/frmLogo.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -119,6 +125,7 @@ private slots:
     void everyLabelShowsItsWholeText();
     void messageBoxLinesAreTheTextsOwn_data();
     void messageBoxLinesAreTheTextsOwn();
+    void longNamesInTheList();
 };
 
 void TestTextFit::everyLabelShowsItsWholeText() {
@@ -239,6 +246,93 @@ void TestTextFit::messageBoxLinesAreTheTextsOwn() {
                             .arg(fm.lineSpacing())));
     QVERIFY(shown.height() >= lines * fm.height());
     QVERIFY(mb->frameGeometry().width() <= mb->screen()->availableGeometry().width());
+}
+
+void TestTextFit::longNamesInTheList() {
+    TestEnv env;
+    WindowsCleanup cleanup;
+    const QString longName = QStringLiteral("Шифровальщик Штирлица: Широкая Шахматная Шарада");
+    const QString wider = QStringLiteral("ЖЖЖЖЖЖЖЖЖЖ ЖЖЖЖЖЖЖЖЖЖ ЖЖЖЖЖЖЖЖЖЖ ЖЖЖЖЖЖЖЖЖЖ");
+    CreateCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
+    {
+        // "Программы": enough rows for a vertical scroll bar, the long name sorted last.
+        // "Игры": two rows, no vertical scroll bar.
+        CatalogueHandle db = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
+        AppendEntry(db, QStringLiteral("Programs"), longName, QStringLiteral("Текст"));
+        for (int i = 0; i < 60; ++i)
+            AppendEntry(db, QStringLiteral("Programs"), QStringLiteral("Запись %1").arg(i),
+                        QStringLiteral("Текст"));
+        AppendEntry(db, QStringLiteral("Games"), longName, QStringLiteral("Текст"));
+        AppendEntry(db, QStringLiteral("Games"), QStringLiteral("Ад"), QStringLiteral("Текст"));
+    }
+    frmMain w;
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QListView* list = w.List1;
+
+    // Every row as wide as the list, so that a name too long is cut with "…" at the list's
+    // edge, and no sideways scrolling, whichever name comes last.
+    auto sameRule = [&](const char* when) {
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(!list->horizontalScrollBar()->isVisible(), when);
+        QCOMPARE(list->textElideMode(), Qt::ElideRight);
+        for (int row = 0; row < w.listModel->count(); ++row) {
+            const QRect r = list->visualRect(w.listModel->index(row));
+            if (!r.intersects(list->viewport()->rect()))
+                continue;
+            QVERIFY2(r.left() == 0 && r.width() == list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: row %2 is %3 px wide in a list of %4")
+                                    .arg(QLatin1String(when))
+                                    .arg(row)
+                                    .arg(r.width())
+                                    .arg(list->viewport()->width())));
+        }
+    };
+    sameRule("after a load");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(list->verticalScrollBar()->isVisible());
+
+    // The whole name as a tool tip over a row that cuts it, and none over one that does not.
+    auto tipOver = [&](const QString& name) {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        const QModelIndex index = w.listModel->index(int(w.listModel->names().indexOf(name)));
+        list->scrollTo(index);
+        const QPoint at = list->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipOver(longName), longName);
+    QCOMPARE(tipOver(QStringLiteral("Запись 1")), QString());
+
+    // An addition puts an even wider name last.
+    w.cmdAddItem_Click();
+    auto* add = lastModal<frmAddNewField>(env);
+    QVERIFY(add);
+    add->Text1->setText(wider);
+    add->txtText->setPlainText(QStringLiteral("Текст"));
+    add->cmdAdd_Click();
+    add->close();
+    QCOMPARE(w.listModel->name(w.listModel->count() - 1), wider);
+    sameRule("after an addition");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tipOver(wider), wider);
+
+    // A short list: the vertical scroll bar goes and the rows widen with the list.
+    w.Combo1->setFocus();
+    for (int i = 0; i < 4; ++i) // up from "Программы" to "Игры"
+        QTest::keyClick(w.Combo1, Qt::Key_Up);
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("Игры"));
+    QCOMPARE(w.listModel->count(), 2);
+    QTRY_VERIFY(!list->verticalScrollBar()->isVisible());
+    sameRule("after a load without a vertical scroll bar");
+    if (QTest::currentTestFailed())
+        return;
 }
 
 QTEST_MAIN(TestTextFit)

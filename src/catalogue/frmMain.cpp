@@ -12,6 +12,7 @@
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
 #include "ui/Dialogs.h"
+#include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 #include "windows/frmAbout.h"
@@ -112,6 +113,7 @@ void frmMain::buildControls() {
     List1->setUniformItemSizes(true);
     List1->setLayoutMode(QListView::Batched);
     List1->setBatchSize(2000);
+    ElideLongRows(List1);
     paintBack(List1);
     List1->viewport()->installEventFilter(this);
 
