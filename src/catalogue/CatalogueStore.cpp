@@ -1,8 +1,8 @@
 #include "catalogue/CatalogueStore.h"
 
 #include "catalogue/Categories.h"
+#include "catalogue/NameRule.h"
 
-#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,109 +36,20 @@ constexpr const char* kNoCase = "VT_NOCASE";
 
 const QString kNoCurrentRecord = QStringLiteral("No current record.");
 
-// One code point of UTF-8; a byte that does not start a valid sequence stands for itself
-// (offset into a private range) so that broken text still compares consistently.
-char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = 0;
-    char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
-        return 0x110000 + c;
-    }
-    if (end - p < extra)
-        return 0x110000 + c;
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0x110000 + c;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return cp;
-}
-
-char32_t fold(char32_t cp) {
-    // The Russian alphabet, most of what is not ASCII here, without a call into Qt's tables.
-    if (cp >= 0x0430 && cp <= 0x045F)
-        return cp;
-    if (cp >= 0x0410 && cp <= 0x042F)
-        return cp + 0x20;
-    if (cp >= 0x0400 && cp <= 0x040F)
-        return cp + 0x50;
-    return cp > 0x10FFFF ? cp : QChar::toCaseFolded(cp);
-}
-
+// The name rule as SQLite calls it.
 int compareNoCase(void*, int lenA, const void* a, int lenB, const void* b) {
-    auto pa = static_cast<const unsigned char*>(a);
-    auto pb = static_cast<const unsigned char*>(b);
-    const unsigned char* endA = pa + lenA;
-    const unsigned char* endB = pb + lenB;
-    // Names are mostly ASCII and most comparisons end at the first letter.
-    while (pa < endA && pb < endB && *pa < 0x80 && *pb < 0x80) {
-        unsigned char ca = *pa, cb = *pb;
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++pa;
-        ++pb;
-    }
-    while (pa < endA && pb < endB) {
-        char32_t ca = nextCodePoint(pa, endA);
-        char32_t cb = nextCodePoint(pb, endB);
-        if (ca == cb)
-            continue;
-        ca = fold(ca);
-        cb = fold(cb);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (pa < endA)
-        return 1;
-    if (pb < endB)
-        return -1;
-    return 0;
+    return NameRule::compareUtf8(static_cast<const char*>(a), lenA, static_cast<const char*>(b),
+                                 lenB);
 }
 
-// The hash under which the name index files a name: of its code points, each folded
-// exactly as compareNoCase folds it, so names equal under VT_NOCASE always share it. Never
-// 0, which marks a free slot of the index.
+// The hash under which the name index files a name: names equal under VT_NOCASE share it.
+// Never 0, which marks a free slot of the index.
 std::uint64_t nameHash(const unsigned char* p, std::size_t size) {
-    const unsigned char* end = p + size;
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    while (p < end) {
-        char32_t cp = *p;
-        if (cp < 0x80) {
-            ++p;
-            if (cp >= 'A' && cp <= 'Z')
-                cp += 'a' - 'A';
-        } else {
-            cp = fold(nextCodePoint(p, end));
-        }
-        h = (h ^ cp) * 0x100000001b3ull;
-    }
-    // FNV alone leaves the low bits, which pick the slot, poorly mixed.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h ? h : 1;
+    return NameRule::hashUtf8(reinterpret_cast<const char*>(p), qsizetype(size));
 }
 
 std::uint64_t nameHash(const QByteArray& utf8) {
-    return nameHash(reinterpret_cast<const unsigned char*>(utf8.constData()),
-                    std::size_t(utf8.size()));
+    return NameRule::hashUtf8(utf8.constData(), utf8.size());
 }
 
 QString lastError(sqlite3* db) {
