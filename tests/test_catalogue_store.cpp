@@ -1,4 +1,5 @@
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
 #include "support/TestEnv.h"
 
@@ -8,8 +9,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -86,6 +91,15 @@ QStringList folderListing(const QString& dir) {
 
 QString catalogue(const TestEnv& env) {
     return env.path(QStringLiteral("Vantrelic.dat"));
+}
+
+// A catalogue as any SQLite tool or an older copy makes it: the nine tables with no
+// constraint at all.
+void createPlainCatalogue(const QString& path) {
+    QByteArray sql;
+    for (const char* table : kCreationOrder)
+        sql += QByteArray("CREATE TABLE ") + table + " (Name TEXT(50), Ref TEXT);";
+    rawExec(path, sql.constData());
 }
 
 const QString N = QStringLiteral("Name");
@@ -181,6 +195,9 @@ private slots:
     void createNeverReplaces();
     void createInUnwritableFolder_data();
     void createInUnwritableFolder();
+    void failuresAreDescribedInRussian_data();
+    void failuresAreDescribedInRussian();
+    void overlappingUsesOfOneStatement();
 };
 
 void TestCatalogueStore::freshCatalogueHasNineEmptyTables() {
@@ -917,6 +934,105 @@ void TestCatalogueStore::createInUnwritableFolder() {
     QVERIFY2(error.startsWith(QStringLiteral("Не удалось создать файл")), qPrintable(error));
     QCOMPARE(folderListing(env.dir()), listing);
     QCOMPARE(env.readBytes(QStringLiteral("app")), QByteArray("a file, not a folder"));
+}
+
+void TestCatalogueStore::failuresAreDescribedInRussian_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("words");  // the beginning of the description
+    QTest::addColumn<QString>("sqlite"); // SQLite's own text after them
+    QTest::addColumn<int>("kind");
+
+    using Kind = CatalogueError::Kind;
+    QTest::newRow("file held by another program") << "locked"
+                                                  << "Файл каталога занят другой программой"
+                                                  << "(database is locked)" << int(Kind::Busy);
+    QTest::newRow("not a database") << "garbage"
+                                    << "Файл "
+                                    << "не является базой Vantrelic" << int(Kind::NotCatalogue);
+    QTest::newRow("missing file") << "missing"
+                                  << "Не удалось открыть файл каталога"
+                                  << "(unable to open database file)" << int(Kind::NoAccess);
+    QTest::newRow("another tool's constraint") << "constraint"
+                                               << "Файл каталога"
+                                               << "не принял запись" << int(Kind::Other);
+}
+
+// What the user reads first is what happened and what to do, in Russian; SQLite's words only
+// follow.
+void TestCatalogueStore::failuresAreDescribedInRussian() {
+    QFETCH(QString, setup);
+    QFETCH(QString, words);
+    QFETCH(QString, sqlite);
+    QFETCH(int, kind);
+    TestEnv env;
+    const QString path = catalogue(env);
+    const QString t = QStringLiteral("Games");
+    std::function<void()> fail;
+    std::unique_ptr<RawConnection> other;
+    CatalogueHandle db;
+    if (setup == QLatin1String("locked")) {
+        CreateCatalogue(path);
+        db = OpenCatalogue(path);
+        other = std::make_unique<RawConnection>(path);
+        QCOMPARE(other->run(QStringLiteral("BEGIN EXCLUSIVE")), QStringList());
+        fail = [&] { AppendEntry(db, t, QStringLiteral("Doom"), QStringLiteral("d")); };
+    } else if (setup == QLatin1String("garbage")) {
+        env.writeBytes(QStringLiteral("Vantrelic.dat"), QByteArray(4096, 'x'));
+        fail = [&] { OpenCatalogue(path); };
+    } else if (setup == QLatin1String("missing")) {
+        fail = [&] { OpenCatalogue(path); };
+    } else {
+        createPlainCatalogue(path);
+        rawExec(path, "DROP TABLE Games;"
+                      "CREATE TABLE Games (Name TEXT CHECK (Name NOT LIKE '%!%'), Ref TEXT)");
+        db = OpenCatalogue(path);
+        fail = [&] { AppendEntry(db, t, QStringLiteral("Doom!"), QStringLiteral("d")); };
+    }
+
+    try {
+        fail();
+        QFAIL("no error");
+    } catch (const CatalogueError& e) {
+        QVERIFY2(e.description().startsWith(words), qPrintable(e.description()));
+        QVERIFY2(e.description().contains(sqlite), qPrintable(e.description()));
+        QCOMPARE(int(e.kind()), kind);
+    }
+}
+
+// Two uses of the same SQL at once each get a statement of their own: neither resets,
+// rebinds or steps the other's.
+void TestCatalogueStore::overlappingUsesOfOneStatement() {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3), (4)",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const QByteArray sql = "SELECT x FROM t WHERE x >= ?1 ORDER BY x";
+    using catalogue_detail::Statement;
+    catalogue_detail::StatementCache cache;
+    {
+        Statement outer = cache.borrow(db, sql);
+        outer.bind(1, sqlite3_int64(2));
+        QVERIFY(outer.step());
+        QCOMPARE(outer.int64(0), 2);
+        {
+            Statement inner = cache.borrow(db, sql);
+            inner.bind(1, sqlite3_int64(1));
+            QVERIFY(inner.step());
+            QCOMPARE(inner.int64(0), 1);
+            QVERIFY(inner.step());
+            QCOMPARE(inner.int64(0), 2);
+        }
+        QVERIFY(outer.step());
+        QCOMPARE(outer.int64(0), 3);
+    }
+    // Given back, the statement serves the next use afresh.
+    Statement again = cache.borrow(db, sql);
+    again.bind(1, sqlite3_int64(4));
+    QVERIFY(again.step());
+    QCOMPARE(again.int64(0), 4);
+    QVERIFY(!again.step());
 }
 
 QTEST_MAIN(TestCatalogueStore)

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueStore.h"
 
+#include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
 #include "catalogue/NameRule.h"
 
@@ -19,14 +20,12 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
-CatalogueError::CatalogueError(const QString& description)
-    : std::runtime_error(description.toStdString()), m_description(description) {}
+CatalogueError::CatalogueError(const QString& description, Kind kind)
+    : std::runtime_error(description.toStdString()), m_description(description), m_kind(kind) {}
 
 namespace {
 
@@ -71,57 +70,6 @@ QByteArray quotedTable(const QString& table) {
 } // namespace
 
 namespace catalogue_detail {
-
-// A prepared statement borrowed from the connection's cache; reset when the borrow ends so
-// that no read lock outlives the call.
-class Statement {
-public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
-    ~Statement() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int index, const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        check(
-            sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-    }
-    void bind(int index, sqlite3_int64 value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
-    // True while there is a row; throws on an error.
-    bool step() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw CatalogueError(lastError(m_db));
-    }
-    void run() {
-        while (step()) {
-        }
-    }
-    // Ready to run again, keeping the bindings.
-    void reset() { sqlite3_reset(m_stmt); }
-    sqlite3_int64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    bool isText(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_TEXT; }
-    const unsigned char* textBytes(int col) const { return sqlite3_column_text(m_stmt, col); }
-    std::size_t size(int col) const { return std::size_t(sqlite3_column_bytes(m_stmt, col)); }
-    QString text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
-    }
-
-private:
-    void check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw CatalogueError(lastError(m_db));
-    }
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
-};
 
 // The rows of one table by name, so that a lookup does not read the whole table: an open
 // addressing table of (hash of the folded name, rowid), 16 bytes a row and no allocation per
@@ -205,7 +153,7 @@ private:
 
 struct Connection {
     sqlite3* db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    StatementCache statements;
     // The file the connection was opened on, to tell it from one put in its place later.
     dev_t device = 0;
     ino_t inode = 0;
@@ -221,33 +169,19 @@ struct Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
-        for (auto& [sql, stmt] : statements)
-            sqlite3_finalize(stmt);
+        statements.clear();
         sqlite3_close_v2(db);
     }
 
-    Statement prepare(const QByteArray& sql) {
-        const std::string key = sql.toStdString();
-        auto it = statements.find(key);
-        if (it == statements.end()) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                   &stmt, nullptr) != SQLITE_OK) {
-                const QString message = lastError(db);
-                sqlite3_finalize(stmt);
-                throw CatalogueError(message);
-            }
-            it = statements.emplace(key, stmt).first;
-        }
-        return Statement(db, it->second);
-    }
+    Statement prepare(const QByteArray& sql) { return statements.borrow(db, sql); }
 
     void exec(const char* sql) {
         char* message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
             const QString text = message ? QString::fromUtf8(message) : lastError(db);
             sqlite3_free(message);
-            throw CatalogueError(text);
+            throw sqliteError(rc, text, QFile::decodeName(sqlite3_db_filename(db, "main")));
         }
     }
 
@@ -289,20 +223,18 @@ std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
     auto conn = std::make_shared<Connection>();
     const QByteArray name = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(name.constData(), &conn->db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message =
-            conn->db ? lastError(conn->db) : QString::fromUtf8(sqlite3_errstr(rc));
-        throw CatalogueError(message);
-    }
+    if (rc != SQLITE_OK)
+        throw sqliteError(conn->db, rc, path);
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 2000);
     // Reads walk whole tables once; a page cache larger than this buys nothing and would
     // only add to the program's memory on a large category. A setting of the connection,
     // not of the file.
     sqlite3_exec(conn->db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
-    if (sqlite3_create_collation(conn->db, kNoCase, SQLITE_UTF8, nullptr, compareNoCase) !=
-        SQLITE_OK)
-        throw CatalogueError(lastError(conn->db));
+    const int collation =
+        sqlite3_create_collation(conn->db, kNoCase, SQLITE_UTF8, nullptr, compareNoCase);
+    if (collation != SQLITE_OK)
+        throw sqliteError(conn->db, collation);
     return conn;
 }
 
@@ -333,7 +265,7 @@ struct CursorData {
     bool onRow() const { return !deleted && !atEnd(); }
     sqlite3_int64 currentRowid() const {
         if (!onRow())
-            throw CatalogueError(kNoCurrentRecord);
+            throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
         return live ? current : rowids[pos];
     }
     void forgetCurrent() {
@@ -438,7 +370,7 @@ void deleteRow(Connection& conn, const QByteArray& quoted, sqlite3_int64 rowid) 
     st.bind(1, rowid);
     st.run();
     if (sqlite3_changes(conn.db) == 0)
-        throw CatalogueError(QStringLiteral("Запись уже удалена."));
+        throw CatalogueError(QStringLiteral("Запись уже удалена."), CatalogueError::Kind::RowGone);
 }
 
 // What the name index of a table learns from one of our writes, once it is committed: the
@@ -529,13 +461,13 @@ void EntryCursor::MoveFirst() {
     else
         d.pos = 0;
     if (d.atEnd())
-        throw CatalogueError(kNoCurrentRecord);
+        throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
 }
 
 void EntryCursor::MoveNext() {
     CursorData& d = dataOf(*this);
     if (d.atEnd())
-        throw CatalogueError(kNoCurrentRecord);
+        throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
     if (d.live)
         d.liveMove("SELECT rowid FROM " + d.quoted + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1",
                    true);
@@ -553,7 +485,7 @@ void EntryCursor::MoveLast() {
         d.pos = d.rowids.empty() ? 0 : d.rowids.size() - 1;
     }
     if (d.atEnd())
-        throw CatalogueError(kNoCurrentRecord);
+        throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
 }
 
 QString EntryCursor::Field(const QString& column) const {
@@ -568,7 +500,7 @@ QString EntryCursor::Field(const QString& column) const {
                               " WHERE rowid = ?1");
     st.bind(1, rowid);
     if (!st.step())
-        throw CatalogueError(QStringLiteral("Запись удалена."));
+        throw CatalogueError(QStringLiteral("Запись удалена."), CatalogueError::Kind::RowGone);
     return st.text(0);
 }
 
@@ -671,17 +603,19 @@ void checkCatalogueSchema(Connection& conn, const QString& path) {
         if (!found)
             throw CatalogueError(
                 QStringLiteral("Файл ") + path +
-                QStringLiteral(" не является базой Vantrelic: в нём нет таблицы ") + wanted +
-                QLatin1Char('.'));
+                    QStringLiteral(" не является базой Vantrelic: в нём нет таблицы ") + wanted +
+                    QLatin1Char('.'),
+                CatalogueError::Kind::NotCatalogue);
         sqlite3_stmt* probe = nullptr;
         const QByteArray sql = "SELECT Name, Ref FROM " + quotedTable(wanted) + " LIMIT 0";
         const int rc = sqlite3_prepare_v2(conn.db, sql.constData(), -1, &probe, nullptr);
         sqlite3_finalize(probe);
         if (rc != SQLITE_OK)
             throw CatalogueError(QStringLiteral("Файл ") + path +
-                                 QStringLiteral(" не является базой Vantrelic: таблица ") + wanted +
-                                 QStringLiteral(" повреждена (") + lastError(conn.db) +
-                                 QStringLiteral(")."));
+                                     QStringLiteral(" не является базой Vantrelic: таблица ") +
+                                     wanted + QStringLiteral(" повреждена (") + lastError(conn.db) +
+                                     QStringLiteral(")."),
+                                 CatalogueError::Kind::NotCatalogue);
     }
     conn.schemaVersion = version;
 }
@@ -821,7 +755,7 @@ void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) 
         st.bind(3, rowid);
         st.run();
         if (sqlite3_changes(conn.db) == 0)
-            throw CatalogueError(QStringLiteral("Запись удалена."));
+            throw CatalogueError(QStringLiteral("Запись удалена."), CatalogueError::Kind::RowGone);
         if (change)
             change->after = nameHash(name.toUtf8());
         applyIndexChange(conn, change);
