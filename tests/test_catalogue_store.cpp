@@ -590,41 +590,54 @@ void TestCatalogueStore::reopenFollowsTheFileOnDisk() {
 void TestCatalogueStore::recordRules_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("error"); // the description of the refusal; empty when accepted
 
     const QString ref = QStringLiteral("text");
-    QTest::newRow("50 latin") << QString(50, QLatin1Char('a')) << ref << true;
-    QTest::newRow("50 cyrillic") << QString(50, QChar(0x0416)) << ref << true;
-    QTest::newRow("51 latin") << QString(51, QLatin1Char('a')) << ref << false;
-    QTest::newRow("51 cyrillic") << QString(51, QChar(0x0416)) << ref << false;
-    QTest::newRow("empty name") << QString() << ref << false;
-    QTest::newRow("empty text") << QStringLiteral("Name") << QString() << false;
-    QTest::newRow("blank name and text") << QStringLiteral(" ") << QStringLiteral(" ") << true;
-    QTest::newRow("long text") << QStringLiteral("Long") << QString(10000, QChar(0x044F)) << true;
+    const QString tooLong = QStringLiteral("Имя записи длиннее 50 символов");
+    // A letter beyond the Basic Multilingual Plane is one character, as the list shows it.
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("50 latin") << QString(50, QLatin1Char('a')) << ref << QString();
+    QTest::newRow("50 cyrillic") << QString(50, QChar(0x0416)) << ref << QString();
+    QTest::newRow("50 beyond the plane") << smile.repeated(50) << ref << QString();
+    QTest::newRow("51 latin") << QString(51, QLatin1Char('a')) << ref << tooLong;
+    QTest::newRow("51 cyrillic") << QString(51, QChar(0x0416)) << ref << tooLong;
+    QTest::newRow("51 beyond the plane") << smile.repeated(51) << ref << tooLong;
+    QTest::newRow("empty name") << QString() << ref
+                                << QStringLiteral("Имя записи не может быть пустым");
+    QTest::newRow("empty text") << QStringLiteral("Name") << QString()
+                                << QStringLiteral("Текст записи не может быть пустым");
+    QTest::newRow("blank name and text") << QStringLiteral(" ") << QStringLiteral(" ") << QString();
+    QTest::newRow("long text") << QStringLiteral("Long") << QString(10000, QChar(0x044F))
+                               << QString();
 }
 
+// The store holds its rules itself, on its own files and on files without constraints.
 void TestCatalogueStore::recordRules() {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    QFETCH(bool, accepted);
-    TestEnv env;
-    const QString path = catalogue(env);
-    CreateCatalogue(path);
-    const QString t = QStringLiteral("Tech");
-    CatalogueHandle db = OpenCatalogue(path);
+    QFETCH(QString, error);
+    const bool accepted = error.isEmpty();
+    for (const bool plain : {false, true}) {
+        TestEnv env;
+        const QString path = catalogue(env);
+        plain ? createPlainCatalogue(path) : CreateCatalogue(path);
+        const QString t = QStringLiteral("Tech");
+        CatalogueHandle db = OpenCatalogue(path);
 
-    const QString appendError = errorOf([&] { AppendEntry(db, t, name, text); });
-    QCOMPARE(appendError.isEmpty(), accepted);
-    QCOMPARE(rows(path, t), accepted ? QStringList{name + QLatin1Char('|') + text} : QStringList{});
+        QCOMPARE(errorOf([&] { AppendEntry(db, t, name, text); }), error);
+        QCOMPARE(rows(path, t),
+                 accepted ? QStringList{name + QLatin1Char('|') + text} : QStringList{});
 
-    // Changing a stored entry follows the same rule and leaves the row as it was when refused.
-    AppendEntry(db, t, QStringLiteral("Kept"), QStringLiteral("kept text"));
-    EntryCursor rs = FindEntry(db, t, QStringLiteral("kept"));
-    const QString updateError = errorOf([&] { UpdateEntry(rs, name, text); });
-    QCOMPARE(updateError.isEmpty(), accepted);
-    const QString last =
-        accepted ? name + QLatin1Char('|') + text : QStringLiteral("Kept|kept text");
-    QCOMPARE(rows(path, t).constLast(), last);
+        // Changing a stored entry follows the same rule and leaves the row as it was when
+        // refused.
+        AppendEntry(db, t, QStringLiteral("Kept"), QStringLiteral("kept text"));
+        EntryCursor rs = FindEntry(db, t, QStringLiteral("kept"));
+        QCOMPARE(errorOf([&] { UpdateEntry(rs, name, text); }), error);
+        const QString last =
+            accepted ? name + QLatin1Char('|') + text : QStringLiteral("Kept|kept text");
+        QCOMPARE(rows(path, t).constLast(), last);
+        QCOMPARE(found(db, t, QStringLiteral("KEPT")).size(), accepted ? 0 : 1);
+    }
 }
 
 void TestCatalogueStore::unknownTableIsAnError() {
@@ -778,13 +791,18 @@ void TestCatalogueStore::failedMoveChangesNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("readOnlySource");
+    QTest::addColumn<bool>("plainFile"); // made by another tool, without constraints
 
     const QString b = QStringLiteral("B");
     const QString movie = QStringLiteral("Movie");
-    QTest::newRow("unknown target") << QStringLiteral("Nowhere") << b << b << false;
-    QTest::newRow("name too long") << movie << QString(51, QLatin1Char('n')) << b << false;
-    QTest::newRow("empty text") << movie << b << QString() << false;
-    QTest::newRow("read-only source") << movie << b << b << true;
+    const QString longName(51, QLatin1Char('n'));
+    QTest::newRow("unknown target") << QStringLiteral("Nowhere") << b << b << false << false;
+    QTest::newRow("name too long") << movie << longName << b << false << false;
+    QTest::newRow("empty text") << movie << b << QString() << false << false;
+    QTest::newRow("read-only source") << movie << b << b << true << false;
+    QTest::newRow("name too long, plain file") << movie << longName << b << false << true;
+    QTest::newRow("empty name, plain file") << movie << QString() << b << false << true;
+    QTest::newRow("empty text, plain file") << movie << b << QString() << false << true;
 }
 
 void TestCatalogueStore::failedMoveChangesNothing() {
@@ -792,9 +810,10 @@ void TestCatalogueStore::failedMoveChangesNothing() {
     QFETCH(QString, name);
     QFETCH(QString, text);
     QFETCH(bool, readOnlySource);
+    QFETCH(bool, plainFile);
     TestEnv env;
     const QString path = catalogue(env);
-    CreateCatalogue(path);
+    plainFile ? createPlainCatalogue(path) : CreateCatalogue(path);
     CatalogueHandle db = OpenCatalogue(path);
     for (const char* n : {"A", "B", "C"})
         AppendEntry(db, QStringLiteral("Games"), QString::fromUtf8(n), QStringLiteral("t"));

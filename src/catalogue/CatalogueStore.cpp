@@ -356,8 +356,29 @@ std::shared_ptr<CursorData> liveCursorOn(std::shared_ptr<Connection> conn, const
     return d;
 }
 
+// The record rules, checked before every write whatever the file's own constraints (files
+// made by other tools have none; the CHECK constraints of ours are a second line).
+void checkEntry(const QString& name, const QString& text) {
+    using Kind = CatalogueError::Kind;
+    if (name.isEmpty())
+        throw CatalogueError(QStringLiteral("Имя записи не может быть пустым"), Kind::EmptyName);
+    if (NameRule::length(name) > NameRule::kMaxLength)
+        throw CatalogueError(
+            QStringLiteral("Имя записи длиннее %1 символов").arg(NameRule::kMaxLength),
+            Kind::NameTooLong);
+    if (text.isEmpty())
+        throw CatalogueError(QStringLiteral("Текст записи не может быть пустым"), Kind::EmptyText);
+}
+
+bool refusedByRules(const CatalogueError& e) {
+    using Kind = CatalogueError::Kind;
+    return e.kind() == Kind::EmptyName || e.kind() == Kind::NameTooLong ||
+           e.kind() == Kind::EmptyText;
+}
+
 sqlite3_int64 insertRow(Connection& conn, const QByteArray& quoted, const QString& name,
                         const QString& text) {
+    checkEntry(name, text);
     auto st = conn.prepare("INSERT INTO " + quoted + " (Name, Ref) VALUES (?1, ?2)");
     st.bind(1, name);
     st.bind(2, text);
@@ -411,6 +432,11 @@ template <typename F>
 auto keepingIndexExact(Connection& conn, const QByteArray& quoted, F&& write) {
     try {
         return write();
+    } catch (const CatalogueError& e) {
+        // A record the rules refuse is refused before anything is written.
+        if (!refusedByRules(e))
+            conn.nameIndexes.erase(quoted);
+        throw;
     } catch (...) {
         conn.nameIndexes.erase(quoted);
         throw;
@@ -746,6 +772,7 @@ EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const Q
 void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) {
     CursorData& d = updatableDataOf(cursor);
     const sqlite3_int64 rowid = d.currentRowid();
+    checkEntry(name, text);
     Connection& conn = *d.conn;
     keepingIndexExact(conn, d.quoted, [&] {
         auto change = prepareIndexChange(conn, d.quoted, rowid, true);
