@@ -197,6 +197,8 @@ private slots:
     void createInUnwritableFolder();
     void failuresAreDescribedInRussian_data();
     void failuresAreDescribedInRussian();
+    void interruptedMoveIsRolledBack();
+    void interruptedCreateLeavesNothing();
     void overlappingUsesOfOneStatement();
 };
 
@@ -1016,6 +1018,57 @@ void TestCatalogueStore::failuresAreDescribedInRussian() {
         QVERIFY2(e.description().contains(sqlite), qPrintable(e.description()));
         QCOMPARE(int(e.kind()), kind);
     }
+}
+
+// Whatever is thrown in the middle of a move, the move is undone and the shared connection
+// is left with no transaction open: the next write is a write of its own, seen at once by
+// everyone else.
+void TestCatalogueStore::interruptedMoveIsRolledBack() {
+    struct Interrupted {}; // no kind of std::exception, let alone the store's own
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    AppendEntry(db, QStringLiteral("Games"), QStringLiteral("Doom"), QStringLiteral("d"));
+    EntryCursor source = FindEntry(db, QStringLiteral("Games"), QStringLiteral("doom"));
+    {
+        catalogue_detail::FaultInjection inject([](std::string_view point) {
+            if (point == "move")
+                throw Interrupted{};
+        });
+        QVERIFY_THROWS_EXCEPTION(Interrupted,
+                                 MoveEntry(source, QStringLiteral("Movie"), QStringLiteral("Doom"),
+                                           QStringLiteral("d")));
+    }
+    AppendEntry(db, QStringLiteral("Other"), QStringLiteral("Later"), QStringLiteral("l"));
+
+    QCOMPARE(rawQuery(path, "SELECT Name FROM Games"), QStringList{"Doom"});
+    QCOMPARE(rawQuery(path, "SELECT Name FROM Movie"), QStringList());
+    QCOMPARE(rawQuery(path, "SELECT Name FROM Other"), QStringList{"Later"});
+    RawConnection other(path);
+    QCOMPARE(other.run(QStringLiteral("BEGIN IMMEDIATE")), QStringList());
+    QCOMPARE(other.run(QStringLiteral("ROLLBACK")), QStringList());
+    // The source still stands on its row, and the move goes through when nothing interrupts.
+    QCOMPARE(source.Field(N), QStringLiteral("Doom"));
+    MoveEntry(source, QStringLiteral("Movie"), QStringLiteral("Doom"), QStringLiteral("d"));
+    QCOMPARE(found(db, QStringLiteral("Movie"), QStringLiteral("DOOM")), QStringList{"Doom|d"});
+    QCOMPARE(found(db, QStringLiteral("Games"), QStringLiteral("DOOM")), QStringList());
+}
+
+void TestCatalogueStore::interruptedCreateLeavesNothing() {
+    struct Interrupted {};
+    TestEnv env;
+    const QString path = catalogue(env);
+    {
+        catalogue_detail::FaultInjection inject([](std::string_view point) {
+            if (point == "create")
+                throw Interrupted{};
+        });
+        QVERIFY_THROWS_EXCEPTION(Interrupted, CreateCatalogue(path));
+    }
+    QCOMPARE(folderListing(env.dir()), QStringList());
+    CreateCatalogue(path);
+    QCOMPARE(rawQuery(path, "SELECT count(*) FROM sqlite_master"), QStringList{"9"});
 }
 
 // Two uses of the same SQL at once each get a statement of their own: neither resets,

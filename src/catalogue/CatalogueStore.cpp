@@ -217,6 +217,34 @@ struct Connection {
     }
 };
 
+// One transaction on a connection: rolled back on every way out of its scope but commit(),
+// whatever is thrown, so no later write on the shared connection silently joins it. Name
+// indexes learn of the writes only after the commit; when even the rollback fails, nothing
+// is known about the tables and every index is built afresh.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn, const char* begin = "BEGIN IMMEDIATE") : m_conn(conn) {
+        conn.exec(begin);
+    }
+    ~Transaction() {
+        if (m_committed || sqlite3_get_autocommit(m_conn.db))
+            return;
+        if (sqlite3_exec(m_conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_conn.nameIndexes.clear();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit() {
+        m_conn.exec("COMMIT");
+        m_committed = true;
+    }
+
+private:
+    Connection& m_conn;
+    bool m_committed = false;
+};
+
 // Every connection is opened here, so every one knows our collation and waits for another
 // connection's short write instead of failing with "database is locked".
 std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
@@ -580,32 +608,40 @@ void CreateCatalogue(const QString& path) {
             throw CatalogueError(failed + systemError(errno));
     }
 
-    try {
-        {
-            auto conn = catalogue_detail::openConnection(temp, SQLITE_OPEN_READWRITE);
-            // The journal of a file nobody else sees yet only slows the build down.
-            conn->exec("PRAGMA journal_mode = MEMORY");
-            conn->exec("BEGIN");
-            for (const char* table : kCreationOrder) {
-                const QByteArray sql =
-                    QByteArray("CREATE TABLE \"") + table +
-                    "\" (Name TEXT NOT NULL CONSTRAINT Name_length"
-                    " CHECK (length(Name) BETWEEN 1 AND 50),"
-                    " Ref TEXT NOT NULL CONSTRAINT Ref_not_empty CHECK (length(Ref) > 0))";
-                conn->exec(sql.constData());
-            }
-            conn->exec("COMMIT");
+    // Whatever ends the build early, nothing of it stays beside the catalogue.
+    struct Unfinished {
+        QString temp;
+        bool placed = false;
+        ~Unfinished() {
+            if (placed)
+                return;
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-journal"));
         }
-        int err = 0;
-        if (!moveIntoPlace(tempName, QFile::encodeName(target.absoluteFilePath()), err))
-            throw CatalogueError(err == EEXIST ? QStringLiteral("Файл уже существует: ") + path
-                                               : failed + systemError(err));
-        syncFolder(QFile::encodeName(folder));
-    } catch (const CatalogueError&) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-        throw;
+    } unfinished{temp};
+
+    {
+        auto conn = catalogue_detail::openConnection(temp, SQLITE_OPEN_READWRITE);
+        // The journal of a file nobody else sees yet only slows the build down.
+        conn->exec("PRAGMA journal_mode = MEMORY");
+        catalogue_detail::Transaction build(*conn, "BEGIN");
+        for (const char* table : kCreationOrder) {
+            const QByteArray sql =
+                QByteArray("CREATE TABLE \"") + table +
+                "\" (Name TEXT NOT NULL CONSTRAINT Name_length"
+                " CHECK (length(Name) BETWEEN 1 AND 50),"
+                " Ref TEXT NOT NULL CONSTRAINT Ref_not_empty CHECK (length(Ref) > 0))";
+            conn->exec(sql.constData());
+        }
+        catalogue_detail::faultPoint("create");
+        build.commit();
     }
+    int err = 0;
+    if (!moveIntoPlace(tempName, QFile::encodeName(target.absoluteFilePath()), err))
+        throw CatalogueError(err == EEXIST ? QStringLiteral("Файл уже существует: ") + path
+                                           : failed + systemError(err));
+    unfinished.placed = true;
+    syncFolder(QFile::encodeName(folder));
 }
 
 namespace {
@@ -809,25 +845,18 @@ EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QSt
     Connection& conn = *d.conn;
 
     // Delete and append together: a refused append must not lose the entry.
-    conn.exec("BEGIN IMMEDIATE");
     sqlite3_int64 newRowid = 0;
     std::optional<IndexChange> removed, added;
-    try {
+    {
+        catalogue_detail::Transaction move(conn);
         removed = prepareIndexChange(conn, d.quoted, rowid, true);
         deleteRow(conn, d.quoted, rowid);
         newRowid = insertRow(conn, target, name, text);
         added = prepareIndexChange(conn, target, newRowid, false);
         if (added)
             added->after = nameHash(name.toUtf8());
-        conn.exec("COMMIT");
-    } catch (const CatalogueError&) {
-        if (!sqlite3_get_autocommit(conn.db) &&
-            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            // Nothing is known about the tables now: their indexes are built afresh.
-            conn.nameIndexes.erase(d.quoted);
-            conn.nameIndexes.erase(target);
-        }
-        throw;
+        catalogue_detail::faultPoint("move");
+        move.commit();
     }
     // Only a committed move reaches the indexes.
     applyIndexChange(conn, removed);

@@ -149,4 +149,25 @@ void StatementCache::clear() {
     m_entries.clear();
 }
 
+namespace {
+std::function<void(std::string_view)>& injected() {
+    static std::function<void(std::string_view)> inject;
+    return inject;
+}
+} // namespace
+
+FaultInjection::FaultInjection(std::function<void(std::string_view)> inject)
+    : m_previous(std::move(injected())) {
+    injected() = std::move(inject);
+}
+
+FaultInjection::~FaultInjection() {
+    injected() = std::move(m_previous);
+}
+
+void faultPoint(std::string_view point) {
+    if (injected())
+        injected()(point);
+}
+
 } // namespace catalogue_detail

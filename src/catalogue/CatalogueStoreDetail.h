@@ -1,7 +1,7 @@
 #pragma once
 
 // The inner parts of the catalogue store that its tests reach directly: SQLite errors in the
-// user's words and the prepared statements of a connection.
+// user's words, the prepared statements of a connection, and the fault points.
 
 #include "catalogue/CatalogueStore.h"
 
@@ -10,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace catalogue_detail {
@@ -80,5 +82,21 @@ private:
     // Node-based, so a borrowed entry's flag stays where it is while others are added.
     std::unordered_map<std::string, Entry> m_entries;
 };
+
+// Named points in the store's work (inside its transactions, while a new catalogue is being
+// built) where a test may make it fail with any exception. While an injection lives, the
+// store calls it at each point; it throws to fail there.
+class FaultInjection {
+public:
+    explicit FaultInjection(std::function<void(std::string_view point)> inject);
+    ~FaultInjection();
+    FaultInjection(const FaultInjection&) = delete;
+    FaultInjection& operator=(const FaultInjection&) = delete;
+
+private:
+    std::function<void(std::string_view)> m_previous;
+};
+
+void faultPoint(std::string_view point);
 
 } // namespace catalogue_detail
