@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -199,6 +200,7 @@ private slots:
     void failuresAreDescribedInRussian();
     void interruptedMoveIsRolledBack();
     void interruptedCreateLeavesNothing();
+    void hugeRowidInASmallTable();
     void overlappingUsesOfOneStatement();
 };
 
@@ -1069,6 +1071,29 @@ void TestCatalogueStore::interruptedCreateLeavesNothing() {
     QCOMPARE(folderListing(env.dir()), QStringList());
     CreateCatalogue(path);
     QCOMPARE(rawQuery(path, "SELECT count(*) FROM sqlite_master"), QStringList{"9"});
+}
+
+// Any tool may store a row under a rowid far above the row count; reading such a table costs
+// what its rows cost.
+void TestCatalogueStore::hugeRowidInASmallTable() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    rawExec(path, "INSERT INTO Games (rowid, Name, Ref) VALUES (9000000000000000000, 'Big', 'b')");
+    CatalogueHandle db = OpenCatalogue(path);
+
+    const struct mallinfo2 before = mallinfo2();
+    EntryCursor rs = ReadCategory(db, QStringLiteral("Games"));
+    const struct mallinfo2 after = mallinfo2();
+    const qint64 grown =
+        qint64(after.uordblks + after.hblkhd) - qint64(before.uordblks + before.hblkhd);
+    QVERIFY2(grown < 4 * 1024 * 1024, qPrintable(QString::number(grown)));
+
+    QCOMPARE(rs.RecordCount(), 1);
+    QCOMPARE(rs.Field(N), QStringLiteral("Big"));
+    QCOMPARE(found(db, QStringLiteral("Games"), QStringLiteral("BIG")), QStringList{"Big|b"});
+    AppendEntry(db, QStringLiteral("Games"), QStringLiteral("Small"), QStringLiteral("s"));
+    QCOMPARE(rows(path, QStringLiteral("Games")), QStringList({"Big|b", "Small|s"}));
 }
 
 // Two uses of the same SQL at once each get a statement of their own: neither resets,

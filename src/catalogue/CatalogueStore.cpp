@@ -81,16 +81,22 @@ public:
     explicit NameIndex(std::size_t expectedRows = 0) { resize(expectedRows); }
 
     void add(std::uint64_t hash, sqlite3_int64 rowid) {
-        if ((m_count + 1) * 5 > m_slots.size() * 4) {
-            std::vector<Slot> old;
-            old.swap(m_slots);
-            resize(m_count + 1);
-            for (const Slot& s : old)
-                if (s.hash)
-                    place(s);
-        }
+        if ((m_count + 1) * 5 > m_slots.size() * 4)
+            reserve(m_count + 1);
         place({hash, rowid});
         ++m_count;
+    }
+
+    // Room for the rows without growing again.
+    void reserve(std::size_t rows) {
+        if (rows * 5 <= m_slots.size() * 4)
+            return;
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        resize(rows);
+        for (const Slot& s : old)
+            if (s.hash)
+                place(s);
     }
 
     void remove(std::uint64_t hash, sqlite3_int64 rowid) {
@@ -737,20 +743,28 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     conn.noticeOutsideChanges();
     const bool indexing = !conn.nameIndex(d->quoted);
     NameIndex named;
+    // The arrays grow with the rows actually read, and reserving them spares copies that
+    // would otherwise set the program's peak memory on a large category. The last rowid,
+    // the row count of a table that has only been appended to, stops each step of growth at
+    // the right size, but never sets a size by itself: any tool may store a row under a rowid
+    // far above the row count.
+    sqlite3_int64 lastRowid = 0;
     {
-        // Rows are only ever appended, so the last rowid is close to the row count (a little
-        // above it after deletions): reserving it spares the copies of growing arrays, which
-        // would otherwise set the program's peak memory on a large category.
         auto last = conn.prepare("SELECT max(rowid) FROM " + d->quoted);
-        const auto expected =
-            std::size_t(std::clamp<sqlite3_int64>(last.step() ? last.int64(0) : 0, 0, 1 << 22));
-        d->rowids.reserve(expected);
-        d->names.reserve(expected);
-        if (indexing)
-            named = NameIndex(expected);
+        lastRowid = last.step() ? last.int64(0) : 0;
     }
+    std::size_t room = 0;
     auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
     while (st.step()) {
+        if (d->rowids.size() == room) {
+            room = std::max<std::size_t>(2 * room, 4096);
+            if (lastRowid > sqlite3_int64(d->rowids.size()))
+                room = std::min(room, std::size_t(lastRowid));
+            d->rowids.reserve(room);
+            d->names.reserve(qsizetype(room));
+            if (indexing)
+                named.reserve(room);
+        }
         const sqlite3_int64 rowid = st.int64(0);
         // A Name that is not text equals no name, so it is left out.
         if (indexing && st.isText(1))
