@@ -18,7 +18,7 @@ public:
     void sort(int* rows, qsizetype n) { sortFrom(rows, n, 0); }
 
 private:
-    // The weight of character d of a row's name, plus one; 0 past its end, so shorter
+    // The weight of UTF-16 unit d of a row's name, plus one; 0 past its end, so shorter
     // names sort first.
     quint32 weightAt(int row, qsizetype d) const {
         const QString& name = m_names[row];
