@@ -6,10 +6,9 @@ namespace catalogue_detail {
 
 namespace {
 
-// "Файл каталога" with the file's name when known.
-QString catalogueFile(const QString& file) {
-    return file.isEmpty() ? QStringLiteral("Файл каталога")
-                          : QStringLiteral("Файл каталога ") + file;
+// The words followed by the file's name when it is known.
+QString naming(const QString& words, const QString& file) {
+    return file.isEmpty() ? words : words + QLatin1Char(' ') + file;
 }
 
 } // namespace
@@ -31,33 +30,31 @@ CatalogueError sqliteError(int rc, const QString& sqliteText, const QString& fil
         kind = Kind::DiskFull;
         break;
     case SQLITE_READONLY:
-        what = catalogueFile(file) +
+        what = naming(QStringLiteral("Файл каталога"), file) +
                QStringLiteral(" открыт только для чтения: проверьте права на файл и его папку");
         kind = Kind::NoAccess;
         break;
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        what = QStringLiteral("Нет доступа к файлу каталога") +
-               (file.isEmpty() ? QString() : QLatin1Char(' ') + file);
+        what = naming(QStringLiteral("Нет доступа к файлу каталога"), file);
         kind = Kind::NoAccess;
         break;
     case SQLITE_CANTOPEN:
-        what = QStringLiteral("Не удалось открыть файл каталога") +
-               (file.isEmpty() ? QString() : QLatin1Char(' ') + file) +
+        what = naming(QStringLiteral("Не удалось открыть файл каталога"), file) +
                QStringLiteral(": проверьте, что он есть и доступен");
         kind = Kind::NoAccess;
         break;
     case SQLITE_NOTADB:
-        what = (file.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + file) +
-               QStringLiteral(" не является базой Vantrelic");
+        what =
+            naming(QStringLiteral("Файл"), file) + QStringLiteral(" не является базой Vantrelic");
         kind = Kind::NotCatalogue;
         break;
     case SQLITE_CORRUPT:
-        what = catalogueFile(file) + QStringLiteral(" повреждён");
+        what = naming(QStringLiteral("Файл каталога"), file) + QStringLiteral(" повреждён");
         kind = Kind::NotCatalogue;
         break;
     case SQLITE_IOERR:
-        what = QStringLiteral("Ошибка чтения или записи: ") + catalogueFile(file).toLower();
+        what = naming(QStringLiteral("Не удалось прочитать или записать файл каталога"), file);
         break;
     case SQLITE_NOMEM:
         what = QStringLiteral("Не хватает памяти");
@@ -66,10 +63,11 @@ CatalogueError sqliteError(int rc, const QString& sqliteText, const QString& fil
         what = QStringLiteral("Запись слишком велика");
         break;
     case SQLITE_CONSTRAINT:
-        what = catalogueFile(file) + QStringLiteral(" не принял запись: она нарушает его правила");
+        what = naming(QStringLiteral("Файл каталога"), file) +
+               QStringLiteral(" не принял запись: она нарушает его правила");
         break;
     default:
-        what = QStringLiteral("Ошибка: ") + catalogueFile(file).toLower();
+        what = naming(QStringLiteral("Ошибка при работе с файлом каталога"), file);
         break;
     }
     return CatalogueError(what + QStringLiteral(" (") + sqliteText + QLatin1Char(')'), kind);
