@@ -99,6 +99,8 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return name(index.row());
+    if (role == RowIdRole)
+        return rowId(index.row());
     return {};
 }
 
@@ -144,12 +146,15 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
     return true;
 }
 
-void CategoryListModel::setNames(QStringList names) {
+void CategoryListModel::setNames(QStringList names, QList<qint64> rowIds) {
+    if (rowIds.size() != names.size())
+        rowIds = QList<qint64>(names.size(), -1);
     beginResetModel();
     m_order.resize(names.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     NameSorter(names.constData()).sort(m_order.data(), qsizetype(m_order.size()));
     m_names = std::move(names);
+    m_rowIds = std::move(rowIds);
     m_sortedCount = count();
     endResetModel();
 }
@@ -157,12 +162,13 @@ void CategoryListModel::setNames(QStringList names) {
 void CategoryListModel::clear() {
     beginResetModel();
     m_names.clear();
+    m_rowIds.clear();
     m_order.clear();
     m_sortedCount = 0;
     endResetModel();
 }
 
-int CategoryListModel::insertSorted(const QString& name) {
+int CategoryListModel::insertSorted(const QString& name, qint64 rowId) {
     const auto sortedEnd = m_order.cbegin() + m_sortedCount;
     const int row = int(std::upper_bound(m_order.cbegin(), sortedEnd, name,
                                          [this](const QString& value, int element) {
@@ -171,16 +177,18 @@ int CategoryListModel::insertSorted(const QString& name) {
                         m_order.cbegin());
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    m_rowIds.append(rowId);
     m_order.insert(m_order.begin() + row, int(m_names.size()) - 1);
     ++m_sortedCount;
     endInsertRows();
     return row;
 }
 
-int CategoryListModel::appendUnsorted(const QString& name) {
+int CategoryListModel::appendUnsorted(const QString& name, qint64 rowId) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    m_rowIds.append(rowId);
     m_order.push_back(int(m_names.size()) - 1);
     endInsertRows();
     return row;
@@ -193,12 +201,21 @@ void CategoryListModel::removeAt(int row) {
     const int index = m_order[row];
     m_order.erase(m_order.begin() + row);
     m_names.removeAt(index);
+    m_rowIds.removeAt(index);
     for (int& i : m_order)
         if (i > index)
             --i;
     if (row < m_sortedCount)
         --m_sortedCount;
     endRemoveRows();
+}
+
+int CategoryListModel::rowOf(qint64 rowId) const {
+    const qsizetype index = m_rowIds.indexOf(rowId);
+    if (rowId < 0 || index < 0)
+        return -1;
+    const auto it = std::find(m_order.cbegin(), m_order.cend(), int(index));
+    return it == m_order.cend() ? -1 : int(it - m_order.cbegin());
 }
 
 int CategoryListModel::findFirstWithPrefix(const QString& text) const {
