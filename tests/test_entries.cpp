@@ -42,11 +42,14 @@ void TestEntries::showsTheSelectedEntry() {
     m.select(QStringLiteral("Assassin's Creed"));
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("апостроф"));
     QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("Assassin's Creed"));
-    // The lookup ignores letter case: either spelling shows the first in storage order.
+    // Each item shows its own entry, also where another differs only in letter case.
     m.select(QStringLiteral("QUAKE"));
-    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("первая\nвторая строка"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("другой текст"));
     QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("QUAKE"));
     QVERIFY(m.w.MainRs.isOpen());
+    QCOMPARE(m.w.MainRs.Field(QStringLiteral("Name")), QStringLiteral("QUAKE"));
+    m.select(QStringLiteral("Quake"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("первая\nвторая строка"));
     QCOMPARE(m.w.MainRs.Field(QStringLiteral("Name")), QStringLiteral("Quake"));
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 3"));
 }
@@ -208,7 +211,7 @@ void TestEntries::moveLandsInTheTargetCategory() {
     // The screenshots keep their names and are found in the new category.
     QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Doom.jpg"))));
     QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Doom_2.jpg"))));
-    QVERIFY(m.w.selectCategory(QStringLiteral("Игры")));
+    chooseCategory(m.w, QStringLiteral("Игры"));
     m.select(QStringLiteral("Doom"));
     QVERIFY(m.w.cmdViewScreen->isEnabled());
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("правка\nперед переносом"));

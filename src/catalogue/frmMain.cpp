@@ -8,10 +8,11 @@
 #include "app/KeyCodes.h"
 #include "app/Links.h"
 #include "app/Shell.h"
-#include "app/Startup.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
+#include "ui/Resources.h"
 #include "ui/VistaButton.h"
 
 #include <QAction>
@@ -64,7 +65,9 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      m_category(new CurrentCategory(this)), listModel(m_category->list()),
+      MainDb(m_category->MainDb), MainRs(m_category->MainRs) {
     setObjectName(QStringLiteral("frmMain"));
     initVantrelicImages();
     setFixedSize(720, 549);
@@ -104,10 +107,18 @@ void frmMain::buildControls() {
     txtSearch->setGeometry(8, 8, 257, 19);
     paintBack(txtSearch);
 
-    listModel = new CategoryListModel(this);
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 32, 257, 485);
+    // An entry that goes is unselected first: the list view would otherwise select the next
+    // name by itself and show it, and a second Delete would aim at an entry the user never
+    // chose. Connected before the view is, so that it runs before the view reacts.
+    connect(listModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                const int row = selectedRow();
+                if (row >= first && row <= last)
+                    selectRow(-1);
+            });
     List1->setModel(listModel);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -237,6 +248,11 @@ void frmMain::connectHandlers() {
 
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmMain::onListSelectionChanged);
+    connect(m_category, &CurrentCategory::reloaded, this, &frmMain::onCategoryReloaded);
+    connect(m_category, &CurrentCategory::loadFailed, this, &frmMain::onCategoryLoadFailed);
+    connect(m_category, &CurrentCategory::entryAdded, this, &frmMain::onEntryAdded);
+    connect(m_category, &CurrentCategory::entriesAdded, this, &frmMain::onEntriesAdded);
+    connect(m_category, &CurrentCategory::entryRemoved, this, &frmMain::onEntryRemoved);
     connect(List1, &QListView::doubleClicked, this, [this] { List1_DblClick(); });
     connect(txtSearch, &QLineEdit::textChanged, this, [this] { txtSearch_Change(); });
 
@@ -277,6 +293,11 @@ int frmMain::selectedRow() const {
         return -1;
     const int row = rows.first().row();
     return row < listModel->count() ? row : -1;
+}
+
+qint64 frmMain::selectedRowId() const {
+    const int row = selectedRow();
+    return row < 0 ? -1 : listModel->rowId(row);
 }
 
 void frmMain::selectRow(int row) {
@@ -415,38 +436,38 @@ void frmMain::Combo1_Click() {
 }
 
 void frmMain::LoadDB() {
-    listModel->clear();
-    try {
-        MainDb = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
-        MainRs = ReadCategory(MainDb, GlobalMain::state().CurrentTable);
-    } catch (const CatalogueError& e) {
-        // Without its catalogue the program cannot go on; the file stays as it was.
-        m_loadFailed = true;
-        MsgBox(e.description(), Dialogs::Icon::Critical, Dialogs::Buttons::Ok,
-               GlobalMain::kAppTitle, this);
-        AppExit::EndProgram(1);
-        return;
-    }
+    // The category reports the outcome: reloaded or loadFailed.
+    m_category->load(GlobalMain::state().CurrentTable);
+}
 
-    // From here a failing step is skipped: the list holds what could be read. The cursor
-    // is a snapshot of the category's names; the list shares them rather than copying each.
-    QStringList names;
-    try {
-        names = MainRs.Names();
-        // Left standing past its last row, as walking it would leave it.
-        if (!names.isEmpty()) {
-            MainRs.MoveLast();
-            MainRs.MoveNext();
-        }
-    } catch (const std::exception&) {
-    }
-    listModel->setNames(std::move(names));
-
+void frmMain::onCategoryReloaded() {
     txtText->setPlainText(kWelcome);
     // Emptying a box that held text runs the search, which shows the first entry.
     if (!txtSearch->text().isEmpty())
         txtSearch->setText(QString());
     lblCount->setText(kCountCaption + QString::number(listModel->count()));
+}
+
+void frmMain::onCategoryLoadFailed(const QString& description) {
+    // Without its catalogue the program cannot go on; the file stays as it was.
+    m_loadFailed = true;
+    MsgBox(description, Dialogs::Icon::Critical, Dialogs::Buttons::Ok, GlobalMain::kAppTitle, this);
+    AppExit::EndProgram(1);
+}
+
+void frmMain::onEntryAdded() {
+    // The add window has always written the shorter wording.
+    lblCount->setText(QStringLiteral("Количество: ") + QString::number(listModel->count()));
+}
+
+void frmMain::onEntriesAdded() {
+    lblCount->setText(kCountCaption + QString::number(listModel->count()));
+}
+
+void frmMain::onEntryRemoved() {
+    txtSearch->setText(QString());
+    lblCount->setText(kCountCaption + QString::number(listModel->count()));
+    txtText->setPlainText(QString());
 }
 
 void frmMain::AllMenu() {
