@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/Categories.h"
-#include "support/TestEnv.h"
+#include "support/BaseTestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <sqlite3.h>
+
+// The store alone: no windows, so no dialogs either.
+using TestEnv = BaseTestEnv;
 
 namespace {
 

@@ -10,14 +10,6 @@
 #include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
-void initVantrelicImages() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Q_INIT_RESOURCE(images);
-}
-
 namespace GlobalMain {
 
 void Main() {
