@@ -557,18 +557,19 @@ void frmMain::mnuMovie_Click() {
 // ---- keyboard and closing ----
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
     // Every command needs the current category: until it is loaded, input to the window is
     // dropped (only for the moment between the window appearing and its first load).
     if (!m_loaded) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
+        switch (type) {
         case QEvent::KeyPress:
             // Escape still ends the program at once.
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 break;
             [[fallthrough]];
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
@@ -580,8 +581,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // The second press of a double click arrives as a double click; it is a press all the same.
-    if ((event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonDblClick) &&
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
         watched == List1->viewport()) {
         auto* me = static_cast<QMouseEvent*>(event);
         List1_MouseDown(WindowsMouseButton(me->button()), WindowsShiftMask(me->modifiers()),
@@ -592,17 +592,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 
-    if (event->type() != QEvent::KeyPress)
+    if (type != QEvent::KeyPress)
         return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this || m_loadFailed)
         return false;
-    // A key a control left unused travels on to its parents; it was seen already.
-    if (event == m_lastKeyEvent && m_lastKeyTarget && w != m_lastKeyTarget &&
-        w->isAncestorOf(qobject_cast<QWidget*>(m_lastKeyTarget.data())))
+    // A key a control leaves unused travels on to its parents, the same event again: the
+    // preview takes it where it first arrives, at the widget holding the keyboard.
+    if (w != keyReceiver())
         return false;
-    m_lastKeyEvent = event;
-    m_lastKeyTarget = watched;
 
     auto* ke = static_cast<QKeyEvent*>(event);
     const int keyCode = WindowsKeyCode(ke->key());
@@ -615,9 +613,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         shift |= 2;
     else if (ke->key() == Qt::Key_Alt || ke->key() == Qt::Key_Meta)
         shift |= 4;
-    Form_KeyDown(keyCode, shift);
-    if (w == List1 || w == List1->viewport())
-        List1_KeyDown(keyCode, shift);
+    // These handlers open boxes and windows with event loops of their own: they run once
+    // this delivery is over, not inside it.
+    const bool inList = w == List1 || w == List1->viewport();
+    QMetaObject::invokeMethod(
+        this,
+        [this, keyCode, shift, inList] {
+            if (m_loadFailed)
+                return;
+            Form_KeyDown(keyCode, shift);
+            if (inList)
+                List1_KeyDown(keyCode, shift);
+        },
+        Qt::QueuedConnection);
 
     int ascii = 0;
     if (ke->key() == Qt::Key_Escape)
@@ -627,6 +635,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (ascii != 0)
         Form_KeyPress(ascii);
     return false;
+}
+
+QWidget* frmMain::keyReceiver() const {
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    QWidget* focused = focusWidget();
+    return focused ? focused : const_cast<frmMain*>(this);
 }
 
 void frmMain::Form_KeyPress(int KeyAscii) {

@@ -3,7 +3,6 @@
 #include "catalogue/CatalogueStore.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -178,6 +177,8 @@ private:
     void onEntryAdded();
     void onEntriesAdded();
     void onEntryRemoved();
+    // The widget a key press goes to first: the one holding the keyboard.
+    QWidget* keyReceiver() const;
     // The language routine is not built yet; this is where it will run.
     void applyLanguage();
 
@@ -188,10 +189,6 @@ private:
     // Set while a selector change runs, so the activation that follows it does not load the
     // same category twice.
     bool m_comboJustChanged = false;
-    // Key preview: the event last handled and the widget it went to, so that the same event
-    // propagating to the parents is not handled again.
-    const QEvent* m_lastKeyEvent = nullptr;
-    QPointer<QObject> m_lastKeyTarget;
 };
 
 // handlers-declared
