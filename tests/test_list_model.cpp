@@ -113,13 +113,15 @@ void TestListModel::rowsStayWithTheirNames() {
         QStringList names;
         QList<qint64> rows;
         const int n = int(rng.bounded(30));
+        // Rows as read (ascending), or in any order (a table whose rowids ran out).
+        const bool ascending = round % 2 == 0;
         for (int i = 0; i < n; ++i) {
             names << randomName(rng);
-            rows << 100 + i;
-            stored.insert(100 + i, names.last());
+            rows << (ascending ? 100 + i : 100 + int(rng.bounded(5000)) * 32 + i);
+            stored.insert(rows.last(), names.last());
         }
         model.setNames(names, rows);
-        qint64 next = 1000;
+        qint64 next = ascending ? 1000 : 50;
         for (int op = 0; op < 10; ++op) {
             const QString name = randomName(rng);
             switch (rng.bounded(3)) {
@@ -144,9 +146,13 @@ void TestListModel::rowsStayWithTheirNames() {
             const qint64 id = model.rowId(row);
             QCOMPARE(model.name(row), stored.value(id));
             QCOMPARE(model.rowOf(id), row);
+            QString name;
+            QVERIFY(model.nameOfRow(id, &name));
+            QCOMPARE(name, model.name(row));
             QCOMPARE(model.data(model.index(row), CategoryListModel::RowIdRole).toLongLong(), id);
         }
         QCOMPARE(model.rowOf(999), -1);
+        QVERIFY(!model.nameOfRow(999, nullptr));
     }
 }
 

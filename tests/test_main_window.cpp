@@ -116,6 +116,7 @@ private slots:
     void windows7Label();
     void bannerClick();
     void eachChoiceLoadsOnce();
+    void mergedEntriesTakeTheirPlaces();
     void keyPreviewTakesEachKeyOnce();
     void previewCommandsRunAfterTheKeyArrives();
 };
@@ -448,6 +449,22 @@ void TestMainWindow::eachChoiceLoadsOnce() {
     QCOMPARE(loads.size(), 5);
     QCoreApplication::processEvents();
     QCOMPARE(loads.size(), 5);
+}
+
+void TestMainWindow::mergedEntriesTakeTheirPlaces() {
+    TestEnv env;
+    makeCatalogue(env, {{"Programs", {"b", "d"}}});
+    frmMain w;
+    watchList(w);
+    w.show();
+    // The update merge: each new name takes its sorted place, and the count is written in
+    // the load's words, not the add window's.
+    QVERIFY(w.category().appendMany(
+        {{QStringLiteral("c"), QStringLiteral("x")}, {QStringLiteral("A"), QStringLiteral("y")}}));
+    QCOMPARE(listed(w), (QStringList{"A", "b", "c", "d"}));
+    QCOMPARE(w.lblCount->text(), QStringLiteral("Количество записей: 4"));
+    w.selectRow(0);
+    QCOMPARE(w.txtText->toPlainText(), QStringLiteral("y"));
 }
 
 void TestMainWindow::keyPreviewTakesEachKeyOnce() {

@@ -155,6 +155,7 @@ void CategoryListModel::setNames(QStringList names, QList<qint64> rowIds) {
     NameSorter(names.constData()).sort(m_order.data(), qsizetype(m_order.size()));
     m_names = std::move(names);
     m_rowIds = std::move(rowIds);
+    m_rowIdsAscending = std::is_sorted(m_rowIds.cbegin(), m_rowIds.cend());
     m_sortedCount = count();
     endResetModel();
 }
@@ -163,6 +164,7 @@ void CategoryListModel::clear() {
     beginResetModel();
     m_names.clear();
     m_rowIds.clear();
+    m_rowIdsAscending = true;
     m_order.clear();
     m_sortedCount = 0;
     endResetModel();
@@ -177,6 +179,8 @@ int CategoryListModel::insertSorted(const QString& name, qint64 rowId) {
                         m_order.cbegin());
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
+        m_rowIdsAscending = false;
     m_rowIds.append(rowId);
     m_order.insert(m_order.begin() + row, int(m_names.size()) - 1);
     ++m_sortedCount;
@@ -188,6 +192,8 @@ int CategoryListModel::appendUnsorted(const QString& name, qint64 rowId) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
+        m_rowIdsAscending = false;
     m_rowIds.append(rowId);
     m_order.push_back(int(m_names.size()) - 1);
     endInsertRows();
@@ -210,12 +216,30 @@ void CategoryListModel::removeAt(int row) {
     endRemoveRows();
 }
 
+qsizetype CategoryListModel::indexOfRowId(qint64 rowId) const {
+    if (rowId < 0)
+        return -1;
+    if (!m_rowIdsAscending)
+        return m_rowIds.indexOf(rowId);
+    const auto it = std::lower_bound(m_rowIds.cbegin(), m_rowIds.cend(), rowId);
+    return it != m_rowIds.cend() && *it == rowId ? it - m_rowIds.cbegin() : -1;
+}
+
 int CategoryListModel::rowOf(qint64 rowId) const {
-    const qsizetype index = m_rowIds.indexOf(rowId);
-    if (rowId < 0 || index < 0)
+    const qsizetype index = indexOfRowId(rowId);
+    if (index < 0)
         return -1;
     const auto it = std::find(m_order.cbegin(), m_order.cend(), int(index));
     return it == m_order.cend() ? -1 : int(it - m_order.cbegin());
+}
+
+bool CategoryListModel::nameOfRow(qint64 rowId, QString* name) const {
+    const qsizetype index = indexOfRowId(rowId);
+    if (index < 0)
+        return false;
+    if (name)
+        *name = m_names.at(index);
+    return true;
 }
 
 int CategoryListModel::findFirstWithPrefix(const QString& text) const {

@@ -35,6 +35,9 @@ public:
     qint64 rowId(int row) const { return m_rowIds.at(m_order[row]); }
     // The displayed row of a stored row; -1 when no item carries it.
     int rowOf(qint64 rowId) const;
+    // The name of the item carrying the stored row; false when no item carries it. Quick:
+    // the entry view asks on every change of the selection.
+    bool nameOfRow(qint64 rowId, QString* name) const;
     // Every name in displayed order.
     QStringList names() const;
 
@@ -57,8 +60,13 @@ public:
     static bool startsWithFolded(const QString& name, const QString& text);
 
 private:
-    QStringList m_names;      // in the order they were given and added
-    QList<qint64> m_rowIds;   // the stored row of each of m_names (shared with the cursor)
+    // The index into m_names of the item carrying the stored row, or -1.
+    qsizetype indexOfRowId(qint64 rowId) const;
+
+    QStringList m_names;    // in the order they were given and added
+    QList<qint64> m_rowIds; // the stored row of each of m_names (shared with the cursor)
+    // Rows read in storage order and appended since ascend, so a row is found by halving.
+    bool m_rowIdsAscending = true;
     std::vector<int> m_order; // displayed row -> index into m_names
     int m_sortedCount = 0;    // rows [0, m_sortedCount) are sorted; the rest were appended
 };

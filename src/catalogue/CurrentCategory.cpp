@@ -33,8 +33,8 @@ CategoryResult done(qint64 row = -1) {
 
 // The entry a row of the list stands for, for the message that it is gone.
 CategoryResult notFound(const CategoryListModel& list, qint64 row) {
-    const int listRow = list.rowOf(row);
-    const QString name = listRow < 0 ? QString() : list.name(listRow);
+    QString name;
+    list.nameOfRow(row, &name);
     return failure(Status::NotFound, QStringLiteral("Запись ") + name +
                                          QStringLiteral(" не найдена! Возможно, она уже удалена."));
 }
@@ -107,13 +107,13 @@ CategoryResult CurrentCategory::reload() {
 
 bool CurrentCategory::locate(const CatalogueHandle& db, qint64 row, EntryCursor& cursor) const {
     cursor.release();
-    const int listRow = m_list->rowOf(row);
-    if (listRow < 0)
+    QString listed;
+    if (!m_list->nameOfRow(row, &listed))
         return false;
     EntryCursor found = FindEntryAt(db, m_table, row);
     // A row number freed by a deletion elsewhere is handed out again to the next entry
     // stored: the row must still hold the entry the list shows.
-    if (found.atEnd() || found.Field(QStringLiteral("Name")) != m_list->name(listRow))
+    if (found.atEnd() || found.Field(QStringLiteral("Name")) != listed)
         return false;
     cursor = std::move(found);
     return true;
