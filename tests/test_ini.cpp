@@ -24,6 +24,8 @@ private slots:
     void readLimits();
     void write_data();
     void write();
+    void lineEnds_data();
+    void lineEnds();
     void writeCreatesFile();
     void cyrillicRoundTrip();
     void everyAnsiByteReadsAsTheCodePage();
@@ -243,6 +245,82 @@ void TestIni::write() {
     QCOMPARE(env.readBytes("Options.ini"), after);
     // The write went through a temporary file that is gone now.
     QCOMPARE(QDir(env.dir()).entryList(QDir::Files | QDir::Hidden), QStringList{"Options.ini"});
+}
+
+// Files with CR LF, LF, CR alone and a mix of them: the value read, then the bytes after
+// "9" is written under the same key.
+void TestIni::lineEnds_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("CR LF: replace")
+        << QByteArray("[Main]\r\nOnTop=0\r\n[Next]\r\nb=2\r\n") << "OnTop"
+        << "0" << QByteArray("[Main]\r\nOnTop=9\r\n[Next]\r\nb=2\r\n");
+    QTest::newRow("CR LF: new section after a last line without a break")
+        << QByteArray("[Other]\r\nOnTop=1") << "OnTop"
+        << "d" << QByteArray("[Other]\r\nOnTop=1\r\n[Main]\r\nOnTop=9\r\n");
+
+    QTest::newRow("LF: replace last line without a break")
+        << QByteArray("[Main]\na=1\nOnTop=0") << "OnTop"
+        << "0" << QByteArray("[Main]\na=1\nOnTop=9");
+    QTest::newRow("LF: new key") << QByteArray("[Main]\na=1\n\n[Next]\nOnTop=2") << "OnTop"
+                                 << "d" << QByteArray("[Main]\na=1\nOnTop=9\n\n[Next]\nOnTop=2");
+    QTest::newRow("LF: new section") << QByteArray("[Other]\na=1\n") << "OnTop"
+                                     << "d" << QByteArray("[Other]\na=1\n[Main]\nOnTop=9\n");
+
+    QTest::newRow("CR: replace") << QByteArray("[Main]\rname1=val1\rOnTop=0\r[section2]\r")
+                                 << "OnTop"
+                                 << "0" << QByteArray("[Main]\rname1=val1\rOnTop=9\r[section2]\r");
+    QTest::newRow("CR: first key")
+        << QByteArray("[Main]\rname1=val1\rOnTop=0\r[section2]\r") << "name1"
+        << "val1" << QByteArray("[Main]\rname1=9\rOnTop=0\r[section2]\r");
+    QTest::newRow("CR: new key") << QByteArray("[Main]\ra=1\r[section2]\rOnTop=2\r") << "OnTop"
+                                 << "d"
+                                 << QByteArray("[Main]\ra=1\rOnTop=9\r[section2]\rOnTop=2\r");
+    QTest::newRow("CR: new key after a last line without a break")
+        << QByteArray("[Main]\ra=1") << "OnTop"
+        << "d" << QByteArray("[Main]\ra=1\rOnTop=9\r");
+    QTest::newRow("CR: replace last line without a break")
+        << QByteArray("[Main]\rOnTop=0") << "OnTop"
+        << "0" << QByteArray("[Main]\rOnTop=9");
+    QTest::newRow("CR: new section") << QByteArray("[section1]\rOnTop=1\r") << "OnTop"
+                                     << "d" << QByteArray("[section1]\rOnTop=1\r[Main]\rOnTop=9\r");
+    QTest::newRow("CR: one line, its CR is a line end")
+        << QByteArray("[Other]\r") << "OnTop"
+        << "d" << QByteArray("[Other]\r[Main]\rOnTop=9\r");
+
+    QTest::newRow("mix: replace") << QByteArray("[Main]\na=1\rOnTop=0\r\nc=3\n") << "OnTop"
+                                  << "0" << QByteArray("[Main]\na=1\rOnTop=9\r\nc=3\n");
+    QTest::newRow("mix: new key ends as the line before it")
+        << QByteArray("[Main]\r\na=1\rb=2\n[Next]\r\n") << "OnTop"
+        << "d" << QByteArray("[Main]\r\na=1\rb=2\nOnTop=9\n[Next]\r\n");
+    QTest::newRow("mix: new key after an empty CR section header")
+        << QByteArray("[Main]\r[Next]\nOnTop=1\n") << "OnTop"
+        << "d" << QByteArray("[Main]\rOnTop=9\r[Next]\nOnTop=1\n");
+    QTest::newRow("mix: no break at the end, the line before leads")
+        << QByteArray("[Other]\ra=1\r\nb=2") << "OnTop"
+        << "d" << QByteArray("[Other]\ra=1\r\nb=2\r\n[Main]\r\nOnTop=9\r\n");
+    QTest::newRow("mix: a lone CR at the end after LF is no line end")
+        << QByteArray("[Main]\ra=1\nb=2\r") << "b"
+        << "2" << QByteArray("[Main]\ra=1\nb=9\r");
+    QTest::newRow("mix: new key after a lone CR at the end after LF")
+        << QByteArray("[Main]\ra=1\nb=2\r") << "OnTop"
+        << "d" << QByteArray("[Main]\ra=1\nb=2\r\nOnTop=9\n");
+}
+
+void TestIni::lineEnds() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, read);
+    QFETCH(QByteArray, after);
+    TestEnv env;
+    env.writeBytes("Options.ini", before);
+    QCOMPARE(ReadIni(key, "d"), read);
+    WriteIni(key, "9");
+    QCOMPARE(env.readBytes("Options.ini"), after);
+    QCOMPARE(ReadIni(key, "d"), QStringLiteral("9"));
 }
 
 void TestIni::writeCreatesFile() {

@@ -3,6 +3,7 @@
 #   tools/dev.sh run    install what is missing, build, start the program
 #   tools/dev.sh test   install what is missing, build, run every test
 #   tools/dev.sh bench  install what is missing, build, run the benchmark
+#   tools/dev.sh package  install what is missing, build, make the Debian package
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,10 @@ build="$here/build"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-dev
           qt6-image-formats-plugins libgl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
           libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
-          qt6-qpa-plugins fonts-dejavu-core fonts-liberation2)
+          qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core fonts-liberation2)
+# Only for the package: dpkg-shlibdeps and file declare its dependencies, the other two
+# validate its desktop entry and metainfo.
+[ "${1:-run}" != package ] || packages+=(dpkg-dev file desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,8 +42,13 @@ test)
 bench)
     exec "$build/bench/vantrelic_bench" "${@:2}"
     ;;
+package)
+    rm -f "$build"/package/vantrelic_*.deb
+    (cd "$build" && cpack >/dev/null)
+    ls "$build"/package/vantrelic_*.deb
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac

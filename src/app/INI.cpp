@@ -54,12 +54,28 @@ void trim(const QByteArray& data, qsizetype& begin, qsizetype& end) {
 }
 
 // One line of the file as byte offsets: [start, contentEnd) is the text without the line
-// end, next is where the following line starts.
+// end, [contentEnd, next) the line end itself, or on a last line without one, whatever
+// stray byte ends the file.
 struct Line {
     qsizetype start = 0;
     qsizetype contentEnd = 0;
     qsizetype next = 0;
+    bool hasEnd = false;
+
+    bool ended() const { return hasEnd; }
+    QByteArray ending(const QByteArray& data) const {
+        return data.mid(contentEnd, next - contentEnd);
+    }
 };
+
+// The line end just before a line: CR LF, LF, CR alone, or nothing for the first line.
+QByteArray endingBefore(const QByteArray& data, qsizetype start) {
+    if (start > 0 && data[start - 1] == '\n')
+        return start > 1 && data[start - 2] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+    if (start > 0 && data[start - 1] == '\r')
+        return QByteArray("\r");
+    return {};
+}
 
 enum class LineKind { Blank, Section, Key, Other };
 
@@ -98,18 +114,43 @@ Parsed parseLine(const QByteArray& data, const Line& line) {
     return p;
 }
 
+// Lines end in CR LF, LF or CR alone, in any mix, as the Windows profile functions read
+// them. One exception: a lone CR as the very last byte, after a line that ended in CR LF or
+// LF, is what is left of a cut CR LF rather than a line end of its own: the last line then
+// has no line end, and the CR is kept as it is.
 class LineReader {
 public:
     LineReader(const QByteArray& data, qsizetype from) : m_data(data), m_pos(from) {}
     bool next(Line& line) {
-        if (m_pos >= m_data.size())
+        const qsizetype size = m_data.size();
+        if (m_pos >= size)
             return false;
         line.start = m_pos;
-        const qsizetype nl = m_data.indexOf('\n', m_pos);
-        line.next = nl < 0 ? m_data.size() : nl + 1;
-        line.contentEnd = nl < 0 ? m_data.size() : nl;
-        if (line.contentEnd > line.start && m_data[line.contentEnd - 1] == '\r')
-            --line.contentEnd;
+        // The next CR and LF are remembered, so that a file without one of them is not
+        // searched to its end for every line.
+        if (m_cr == -2 || (m_cr >= 0 && m_cr < m_pos))
+            m_cr = m_data.indexOf('\r', m_pos);
+        if (m_lf == -2 || (m_lf >= 0 && m_lf < m_pos))
+            m_lf = m_data.indexOf('\n', m_pos);
+        const qsizetype end = m_cr < 0 ? m_lf : (m_lf < 0 ? m_cr : qMin(m_cr, m_lf));
+        line.hasEnd = true;
+        if (end < 0) {
+            line.contentEnd = line.next = size;
+            line.hasEnd = false;
+        } else if (m_data[end] == '\n') {
+            line.contentEnd = end;
+            line.next = end + 1;
+        } else if (end + 1 < size && m_data[end + 1] == '\n') {
+            line.contentEnd = end;
+            line.next = end + 2;
+        } else if (end + 1 == size && endingBefore(m_data, line.start).endsWith('\n')) {
+            line.contentEnd = end;
+            line.next = size;
+            line.hasEnd = false;
+        } else {
+            line.contentEnd = end;
+            line.next = end + 1;
+        }
         m_pos = line.next;
         return true;
     }
@@ -117,7 +158,18 @@ public:
 private:
     const QByteArray& m_data;
     qsizetype m_pos;
+    qsizetype m_cr = -2, m_lf = -2; // -2: not searched yet, -1: none left
 };
+
+// The line end for a line written after the given one: the line end of that line, or where
+// it is the last line and has none, that of the line before it; CR LF where the file gives
+// no lead. Mixed files thus get the line end of their neighbourhood.
+QByteArray endingAfter(const QByteArray& data, const Line& line) {
+    if (line.ended())
+        return line.ending(data);
+    const QByteArray before = endingBefore(data, line.start);
+    return before.isEmpty() ? QByteArray("\r\n") : before;
+}
 
 bool sameName(const QByteArray& data, qsizetype begin, qsizetype end, const Encoding& enc,
               const QString& name) {
@@ -317,14 +369,17 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
     }
 
     if (!done && sectionFound) {
-        const bool ended = lastFilled.next > 0 && data[lastFilled.next - 1] == '\n';
-        result = data.left(lastFilled.next) + (ended ? QByteArray() : QByteArray("\r\n")) +
-                 newLine + "\r\n" + data.mid(lastFilled.next);
+        const QByteArray eol = endingAfter(data, lastFilled);
+        result = data.left(lastFilled.next) + (lastFilled.ended() ? QByteArray() : eol) + newLine +
+                 eol + data.mid(lastFilled.next);
     } else if (!done) {
+        // The loop has read the whole file: line is its last line, if it has any.
+        const bool any = line.next > 0;
+        const QByteArray eol = any ? endingAfter(data, line) : QByteArray("\r\n");
         result = data;
-        if (!result.isEmpty() && !result.endsWith('\n'))
-            result += "\r\n";
-        result += '[' + enc.encode(sectionName) + "]\r\n" + newLine + "\r\n";
+        if (any && !line.ended())
+            result += eol;
+        result += '[' + enc.encode(sectionName) + ']' + eol + newLine + eol;
     }
 
     if (state == Load::Ok && result == data)

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The settings store: Options.ini (section "Main") and Language.ini (section "Падонак")
-// beside the executable, in the Windows profile-file format, 8-bit Windows-1251 text with
-// CR LF line ends. No cache: every read goes to the file, every write goes to it at once.
+// beside the executable, in the Windows profile-file format, 8-bit Windows-1251 text. Lines
+// may end in CR LF, LF or CR alone, in any mix; new files get CR LF. No cache: every read
+// goes to the file, every write goes to it at once.
 namespace INI {
 
 // A setting, or the default when the file, section or key is missing. At most 254
@@ -13,7 +14,8 @@ QString ReadIni(const QString& key, const QString& defaultValue);
 // A text of the alternative language; at most 998 characters come back.
 QString ReadLangIni(const QString& key, const QString& defaultValue);
 // Stores a setting, creating the file and section when missing and keeping every other
-// line as it was. A failed write is ignored.
+// byte as it was: a value is replaced in place, and a line added ends as the line it
+// follows does (CR LF where the file gives no lead). A failed write is ignored.
 void WriteIni(const QString& key, const QString& value);
 
 // The two conversions every caller uses.

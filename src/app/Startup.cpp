@@ -10,7 +10,58 @@
 #include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
+#include <QDir>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// Qt's Russian catalogue leaves the OK button in Latin letters; Russian boxes say "ОК".
+class RussianOk : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(sourceText, "OK") == 0)
+            return QStringLiteral("ОК");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+bool LoadQtTranslations() {
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    // Installed last, so asked first.
+    QCoreApplication::installTranslator(new RussianOk(QCoreApplication::instance()));
+    return true;
+}
+
 namespace GlobalMain {
+
+bool ChooseAppPath(const QString& programFolder) {
+    if (AppPath::choose(programFolder))
+        return true;
+    MsgBox(QStringLiteral("Папка программы закрыта для записи, а папку для её файлов создать "
+                          "не удалось:") +
+               QChar(13) + QDir::toNativeSeparators(AppPath::userDataFolder()),
+           Dialogs::Icon::Critical, Dialogs::Buttons::Ok, kAppTitle);
+    AppExit::EndProgram(1);
+    return false;
+}
 
 void Main() {
     const QString dbPath = AppPath::file(QStringLiteral("Vantrelic.dat"));

@@ -2,6 +2,7 @@
 
 #include "app/AppPath.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/NameRule.h"
 
 #include <algorithm>
 #include <exception>
@@ -39,29 +40,22 @@ CategoryResult notFound(const CategoryListModel& list, qint64 row) {
                                          QStringLiteral(" не найдена! Возможно, она уже удалена."));
 }
 
-// Upper-cases one letter at a time, as the old name test did, without building new strings:
-// it runs over every name of the category on each addition.
-bool equalUpperCased(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    const QChar* pa = a.constData();
-    const QChar* pb = b.constData();
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (pa[i] != pb[i] && pa[i].toUpper() != pb[i].toUpper())
-            return false;
-    return true;
+// The name rule's sameness, without building folded copies: it runs over every name of the
+// category on each addition.
+bool sameName(const QString& a, const QString& b) {
+    return NameRule::equal(a, b);
 }
 
 } // namespace
 
 bool ExistsInList(const QString& name, const QStringList& list) {
     return std::any_of(list.cbegin(), list.cend(),
-                       [&name](const QString& item) { return equalUpperCased(item, name); });
+                       [&name](const QString& item) { return sameName(item, name); });
 }
 
 bool ExistsInList(const QString& name, const CategoryListModel& list) {
     for (int row = 0; row < list.count(); ++row)
-        if (equalUpperCased(list.name(row), name))
+        if (sameName(list.name(row), name))
             return true;
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/APIandFunc.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@ frmAddNewField::frmAddNewField(CurrentCategory& category, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Добавление новой записи"));
     setFixedSize(393, 329);
+    setFont(InterfaceFont());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

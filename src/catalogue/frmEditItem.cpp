@@ -3,6 +3,7 @@
 #include "app/APIandFunc.h"
 #include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QLabel>
@@ -17,6 +18,7 @@ frmEditItem::frmEditItem(CurrentCategory& category, qint64 row, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Редактирование записи"));
     setFixedSize(393, 329);
+    setFont(InterfaceFont());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -12,22 +12,24 @@
 #include "catalogue/CurrentCategory.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
+#include "screenshots/ScreenshotStore.h"
 #include "ui/Dialogs.h"
+#include "windows/Activation.h"
+#include "windows/Form1.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace {
 
-// The activation tool window is not part of the program yet; "Windows 7 superbar" opens it
-// from here once it is.
+// The activation tool that "Windows 7 superbar" opens, modeless.
 void showActivationTool(frmMain* owner) {
-    Q_UNUSED(owner);
+    Activation::showFor(owner);
 }
 
-// The same for the small tool window that "tiny_panel" opens.
+// The small tool window that "tiny_panel" opens, modeless.
 void showSmallToolWindow(frmMain* owner) {
-    Q_UNUSED(owner);
+    Form1::showFor(owner);
 }
 
 } // namespace
@@ -45,8 +47,7 @@ void frmMain::List1_Click() {
     if (m_category->view(selectedRowId(), &text) && !text.isEmpty())
         txtText->setPlainText(text);
 
-    setScreenshotCommandsEnabled(
-        FileExists(AppPath::file(QStringLiteral("ScreenShots/")) + name + QLatin1Char('*')));
+    setScreenshotCommandsEnabled(ScreenshotStore::hasScreenshots(name));
 
     st.CurrentItemName = name;
 
