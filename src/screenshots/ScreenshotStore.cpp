@@ -2,12 +2,12 @@
 
 #include "app/APIandFunc.h"
 #include "app/AppPath.h"
+#include "app/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace ScreenshotStore {
 
@@ -71,9 +71,9 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
         return fail(folderPath());
 
     const QString target = pathOf(fileName);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return fail(target + QStringLiteral(": ") + out.errorString());
+    QString reason;
+    if (!SaveFile::replace(target, bytes, &reason))
+        return fail(target + QStringLiteral(": ") + reason);
     return true;
 }
 
