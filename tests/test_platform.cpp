@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +47,9 @@ private slots:
     void fileExists();
     void matchingFiles();
     void taskkillEndsMatchingProcessesOnly();
+    void taskkillChoice_data();
+    void taskkillChoice();
+    void processTableIsRead();
     void shellCommandRunsDetached();
     void explorerOpensFolderWithFileManager();
     void openLinkGoesToTheLauncher();
@@ -186,6 +190,78 @@ void TestPlatform::taskkillEndsMatchingProcessesOnly() {
 
     // Not a command it can carry out.
     QVERIFY(!system.run("taskkill /F", Shell::MinimizedFocus));
+}
+
+void TestPlatform::taskkillChoice_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<qint64>("user");
+    QTest::addColumn<QList<qint64>>("expected");
+    using L = QList<qint64>;
+    QTest::newRow("every process") << "*" << qint64(1000) << L{100, 160, 170, 210, 150};
+    QTest::newRow("every copy of the program") << "vantrelic*" << qint64(1000) << L{160, 150};
+    QTest::newRow("one name, any letter case") << "sleep.exe" << qint64(1000) << L{170, 210};
+    QTest::newRow("one wildcard letter") << "SLEEP.EX?" << qint64(1000) << L{170, 210};
+    QTest::newRow("the program alone") << "vantrelic" << qint64(1000) << L{150};
+    QTest::newRow("a kernel thread's name") << "kworker*" << qint64(1000) << L{};
+    QTest::newRow("init's name") << "init" << qint64(1000) << L{};
+    QTest::newRow("no name") << "" << qint64(1000) << L{};
+    // Run by the administrator, the program still spares init and the kernel's threads.
+    QTest::newRow("every process, as root") << "*" << qint64(0) << L{};
+    QTest::newRow("init's name, as root") << "init" << qint64(0) << L{};
+    QTest::newRow("another user") << "*" << qint64(1001) << L{180};
+}
+
+void TestPlatform::taskkillChoice() {
+    QFETCH(QString, pattern);
+    QFETCH(qint64, user);
+    QFETCH(QList<qint64>, expected);
+    // pid, parent, owner, image, kernel flag. The program is 150, run by user 1000.
+    const QList<Shell::ProcessInfo> table = {
+        {1, 0, 0, "init", false},
+        {2, 0, 0, "kthreadd", true},
+        {3, 2, 0, "kworker/0:1", false}, // a kernel thread whose flag could not be read
+        {4, 2, 0, "sleep.exe", true},
+        {100, 1, 1000, "bash", false},
+        {150, 100, 1000, "vantrelic", false},
+        {160, 100, 1000, "Vantrelic 3.9", false},
+        {170, 100, 1000, "sleep.exe", false},
+        {180, 1, 1001, "sleep.exe", false},
+        {190, 100, -1, "sleep.exe", false}, // set-user-id: not the user's alone
+        {200, 100, 1000, "", false},
+        {210, 100, 1000, "SLEEP.EXE", false},
+    };
+    QCOMPARE(Shell::processesToKill(table, pattern, 150, user), expected);
+}
+
+void TestPlatform::processTableIsRead() {
+    const QList<Shell::ProcessInfo> table = Shell::runningProcesses();
+    const auto find = [&](qint64 pid) {
+        for (const Shell::ProcessInfo& p : table)
+            if (p.pid == pid)
+                return p;
+        return Shell::ProcessInfo{};
+    };
+    const Shell::ProcessInfo self = find(QCoreApplication::applicationPid());
+    QCOMPARE(self.pid, QCoreApplication::applicationPid());
+    QCOMPARE(self.owner, qint64(::geteuid()));
+    QCOMPARE(self.image, QStringLiteral("test_platform"));
+    QCOMPARE(self.parent, qint64(::getppid()));
+    QVERIFY(!self.kernelThread);
+    // Where the kernel's threads are visible at all, they are told apart.
+    const Shell::ProcessInfo kthreadd = find(2);
+    if (kthreadd.pid == 2 && kthreadd.parent == 0)
+        QVERIFY(kthreadd.kernelThread);
+    // Nothing in the real table is chosen by "*" but this user's own ordinary processes.
+    const QList<qint64> all = Shell::processesToKill(
+        table, QStringLiteral("*"), QCoreApplication::applicationPid(), ::geteuid());
+    QVERIFY(!all.isEmpty());
+    QCOMPARE(all.last(), QCoreApplication::applicationPid());
+    for (const qint64 pid : all) {
+        const Shell::ProcessInfo p = find(pid);
+        QVERIFY(pid > 1);
+        QVERIFY(!p.kernelThread);
+        QCOMPARE(p.owner, qint64(::geteuid()));
+    }
 }
 
 void TestPlatform::shellCommandRunsDetached() {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +24,10 @@
 #include <QListView>
 #include <QTest>
 
+#include <optional>
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +66,43 @@ frmMain* showMain() {
     return w;
 }
 
+// HOME and XDG_DATA_HOME as a test sets them, and the writability question, put back when
+// the test ends.
+class DataHome {
+public:
+    DataHome()
+        : m_home(qgetenv("HOME")), m_hadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
+          m_xdg(qgetenv("XDG_DATA_HOME")) {}
+    ~DataHome() {
+        qputenv("HOME", m_home);
+        if (m_hadXdg)
+            qputenv("XDG_DATA_HOME", m_xdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        AppPath::setWritableTest({});
+    }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+    void set(const QString& home, const std::optional<QString>& xdg, bool writable) {
+        qputenv("HOME", QFile::encodeName(home));
+        if (xdg)
+            qputenv("XDG_DATA_HOME", QFile::encodeName(*xdg));
+        else
+            qunsetenv("XDG_DATA_HOME");
+        AppPath::setWritableTest([writable](const QString&) { return writable; });
+    }
+
+private:
+    QByteArray m_home;
+    bool m_hadXdg;
+    QByteArray m_xdg;
+};
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -89,6 +130,12 @@ private slots:
     void closing_data();
     void closing();
     void taskkillThatCannotStartStillEnds();
+    void applicationFolderRule_data();
+    void applicationFolderRule();
+    void dataFolderThatCannotBeCreated();
+    void sampleLanguageFileAtFirstStart_data();
+    void sampleLanguageFileAtFirstStart();
+    void writableQuestion();
 };
 
 void TestStartup::firstStartInEmptyFolder() {
@@ -457,6 +504,143 @@ void TestStartup::taskkillThatCannotStartStillEnds() {
     w->close();
     QCOMPARE(env.launcher.commands.size(), 1);
     QCOMPARE(env.exitRequests, 1);
+}
+
+void TestStartup::applicationFolderRule_data() {
+    QTest::addColumn<QString>("program"); // the executable's folder, under the test's folder
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("xdg");      // XDG_DATA_HOME: "unset", "", "relative" or "absolute"
+    QTest::addColumn<QString>("expected"); // "program", "xdg" or "home"
+
+    QTest::newRow("portable folder, writable") << "portable" << true << "absolute"
+                                               << "program";
+    QTest::newRow("read-only, XDG_DATA_HOME set") << "portable" << false << "absolute"
+                                                  << "xdg";
+    QTest::newRow("read-only, no XDG_DATA_HOME") << "portable" << false << "unset"
+                                                 << "home";
+    QTest::newRow("read-only, empty XDG_DATA_HOME") << "portable" << false << ""
+                                                    << "home";
+    QTest::newRow("read-only, relative XDG_DATA_HOME") << "portable" << false << "relative"
+                                                       << "home";
+    // An installed copy, also when the user may write there (root, an unpacked package).
+    QTest::newRow("bin folder, writable") << "usr/bin" << true << "absolute"
+                                          << "xdg";
+    QTest::newRow("bin folder, read-only") << "usr/bin" << false << "unset"
+                                           << "home";
+}
+
+void TestStartup::applicationFolderRule() {
+    QFETCH(QString, program);
+    QFETCH(bool, writable);
+    QFETCH(QString, xdg);
+    QFETCH(QString, expected);
+    TestEnv env;
+    WindowsCleanup cleanup;
+    DataHome home;
+    const QString programDir = env.path(program);
+    QVERIFY(QDir().mkpath(programDir));
+    std::optional<QString> xdgValue;
+    if (xdg == QLatin1String("absolute"))
+        xdgValue = env.path(QStringLiteral("xdg"));
+    else if (xdg == QLatin1String("relative"))
+        xdgValue = QStringLiteral("relative/data");
+    else if (xdg != QLatin1String("unset"))
+        xdgValue = xdg;
+    home.set(env.path(QStringLiteral("home")), xdgValue, writable);
+
+    QVERIFY(GlobalMain::ChooseAppPath(programDir));
+    const QString folder = expected == QLatin1String("program") ? programDir
+                           : expected == QLatin1String("xdg")
+                               ? env.path(QStringLiteral("xdg/Vantrelic"))
+                               : env.path(QStringLiteral("home/.local/share/Vantrelic"));
+    QCOMPARE(AppPath::get(), folder);
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
+
+    // The first start then keeps its catalogue there, and nothing lands beside the program.
+    env.writeAnsi(QStringLiteral("Options.ini"), QStringLiteral("[Main]\nSplashScreen=0\n"));
+    GlobalMain::Main();
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    QCOMPARE(tableCount(folder + QStringLiteral("/Vantrelic.dat")), 9);
+    if (folder != programDir)
+        QVERIFY2(entries(programDir).isEmpty(), qPrintable(entries(programDir).join(',')));
+    QCOMPARE(env.exitRequests, 0);
+}
+
+void TestStartup::dataFolderThatCannotBeCreated() {
+    TestEnv env;
+    DataHome home;
+    // A file where the data folder's parent should be: no one can create a folder in it.
+    env.writeBytes(QStringLiteral("blocked"), "x");
+    home.set(env.path(QStringLiteral("home")), env.path(QStringLiteral("blocked")), false);
+    const QString programDir = env.path(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(programDir));
+
+    QVERIFY(!GlobalMain::ChooseAppPath(programDir));
+    QCOMPARE(env.exitRequests, 1);
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    const Dialogs::MessageBox box = env.dialogs.messages.first();
+    QCOMPARE(box.text, QStringLiteral("Папка программы закрыта для записи, а папку для её файлов "
+                                      "создать не удалось:\r") +
+                           env.path(QStringLiteral("blocked/Vantrelic")));
+    QCOMPARE(box.icon, Dialogs::Icon::Critical);
+    QCOMPARE(box.title, QStringLiteral("Vantrelic"));
+    QCOMPARE(AppPath::get(), env.dir());
+    QVERIFY(entries(programDir).isEmpty());
+}
+
+void TestStartup::sampleLanguageFileAtFirstStart_data() {
+    QTest::addColumn<QString>("sample");   // where the installed copy keeps it
+    QTest::addColumn<QString>("existing"); // what the data folder holds already
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("shared folder of the prefix") << "share/vantrelic/Language.ini"
+                                                 << "" << true;
+    QTest::newRow("beside the executable") << "bin/Language.ini"
+                                           << "" << true;
+    QTest::newRow("the user's own file is kept") << "share/vantrelic/Language.ini"
+                                                 << "Language.ini" << false;
+    QTest::newRow("not the first start") << "share/vantrelic/Language.ini"
+                                         << "Vantrelic.dat" << false;
+}
+
+void TestStartup::sampleLanguageFileAtFirstStart() {
+    QFETCH(QString, sample);
+    QFETCH(QString, existing);
+    QFETCH(bool, copied);
+    TestEnv env;
+    DataHome home;
+    home.set(env.path(QStringLiteral("home")), env.path(QStringLiteral("xdg")), false);
+    const QByteArray sampleBytes = toAnsi(QStringLiteral("[Падонак]\r\nCaption=Превед\r\n"));
+    env.writeBytes(QStringLiteral("prefix/") + sample, sampleBytes);
+    QVERIFY(QDir().mkpath(env.path(QStringLiteral("prefix/bin"))));
+    const QString data = QStringLiteral("xdg/Vantrelic/");
+    if (!existing.isEmpty())
+        env.writeBytes(data + existing, "own");
+
+    QVERIFY(GlobalMain::ChooseAppPath(env.path(QStringLiteral("prefix/bin"))));
+    const QByteArray language = env.readBytes(data + QStringLiteral("Language.ini"));
+    if (copied)
+        QCOMPARE(language, sampleBytes);
+    else
+        QCOMPARE(language,
+                 existing == QLatin1String("Language.ini") ? QByteArray("own") : QByteArray());
+    QCOMPARE(env.readBytes(QStringLiteral("prefix/") + sample), sampleBytes);
+}
+
+void TestStartup::writableQuestion() {
+    TestEnv env;
+    QVERIFY(AppPath::isWritable(env.dir()));
+    QVERIFY(!AppPath::isWritable(env.path(QStringLiteral("missing"))));
+    // Root may write into a folder without write permission; the rule's table answers the
+    // question itself, so only this check of the system's answer needs another user.
+    if (::geteuid() == 0)
+        QSKIP("permissions do not bind root");
+    const QString locked = env.path(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    const bool writable = AppPath::isWritable(locked);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!writable);
 }
 
 QTEST_MAIN(TestStartup)

@@ -5,6 +5,7 @@
 #                       with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
 #                       run every test there too
 #   tools/dev.sh bench  install what is missing, build, run the benchmark
+#   tools/dev.sh package  install what is missing, build, make the Debian package
 #   tools/dev.sh fuzz [SECONDS]   run each fuzz target that long (default 60)
 set -euo pipefail
 
@@ -15,6 +16,9 @@ packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-de
           libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
           qt6-qpa-plugins fonts-dejavu-core fonts-liberation2
           clang-14 libclang-rt-14-dev)
+# Only for the package: dpkg-shlibdeps and file declare its dependencies, the other two
+# validate its desktop entry and metainfo.
+[ "${1:-run}" != package ] || packages+=(dpkg-dev file desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -82,8 +86,13 @@ fuzz)
     build_asan
     fuzz "${2:-60}"
     ;;
+package)
+    rm -f "$build"/package/vantrelic_*.deb
+    (cd "$build" && cpack >/dev/null)
+    ls "$build"/package/vantrelic_*.deb
+    ;;
 *)
-    echo "usage: $0 run|test|bench|fuzz [SECONDS]" >&2
+    echo "usage: $0 run|test|bench|package|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

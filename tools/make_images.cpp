@@ -1,6 +1,9 @@
 // Draws the pictures of the main window and the splash screen: the advertising banner
-// (318 x 90), the logo (400 x 200) and the window icon (16 and 48 pixels).
-// Usage: make_images <output folder>
+// (318 x 90), the logo (400 x 200) and the window icon (16 and 48 pixels); the grey
+// picture behind the small tool window's secret word (155 x 301, JPEG); given a second
+// folder, also the desktop's icon at the usual sizes of the hicolor theme, laid out as the
+// theme lays them out (<size>x<size>/apps/org.example.vantrelic.png).
+// Usage: make_images <output folder> [<icon theme folder>]
 
 #include <QDir>
 #include <QFont>
@@ -129,8 +132,73 @@ QImage icon(int size) {
     return img;
 }
 
-bool save(const QImage& img, const QString& path) {
-    if (!img.save(path, "PNG")) {
+// A grey egg with a censor's bar over its eyes and a "secret" stamp: the picture nobody is
+// supposed to see.
+QImage hiddenPicture() {
+    QImage img(155, 301, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, 301);
+    bg.setColorAt(0, QColor(226, 226, 226));
+    bg.setColorAt(1, QColor(190, 190, 190));
+    p.fillRect(img.rect(), bg);
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, 153, 299));
+
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(13);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(QRectF(6, 8, 143, 36), Qt::AlignCenter | Qt::TextWordWrap,
+               QStringLiteral("Рисунок, которого нет"));
+
+    drawEgg(p, QRectF(30, 54, 95, 130), QColor(170, 170, 170), QColor(170, 170, 170));
+    // Eyes, a smile, and the bar over the eyes.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(63, 104), 5, 5);
+    p.drawEllipse(QPointF(92, 104), 5, 5);
+    p.setPen(QPen(QColor(50, 50, 50), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(60, 120, 36, 22), 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 20, 20));
+    p.drawRect(QRectF(34, 95, 87, 18));
+    QFont bar(QStringLiteral("DejaVu Sans"));
+    bar.setPixelSize(10);
+    bar.setBold(true);
+    p.setFont(bar);
+    p.setPen(QColor(235, 235, 235));
+    p.drawText(QRectF(34, 95, 87, 18), Qt::AlignCenter, QStringLiteral("ЦЕНЗУРА"));
+
+    // The stamp, askew.
+    p.save();
+    p.translate(77, 232);
+    p.rotate(-14);
+    p.setPen(QPen(QColor(70, 70, 70), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(-62, -20, 124, 40), 6, 6);
+    QFont stamp(QStringLiteral("DejaVu Sans"));
+    stamp.setPixelSize(16);
+    stamp.setBold(true);
+    p.setFont(stamp);
+    p.drawText(QRectF(-62, -20, 124, 40), Qt::AlignCenter, QStringLiteral("СЕКРЕТНО"));
+    p.restore();
+
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(9);
+    p.setFont(small);
+    p.setPen(QColor(80, 80, 80));
+    p.drawText(QRectF(6, 268, 143, 28), Qt::AlignCenter | Qt::TextWordWrap,
+               QStringLiteral("Вы этого не видели."));
+    p.end();
+    return img.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool save(const QImage& img, const QString& path, const char* format = "PNG", int quality = -1) {
+    if (!img.save(path, format, quality)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -145,7 +213,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_images <output folder>\n");
+        std::fprintf(stderr, "usage: make_images <output folder> [<icon theme folder>]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -155,5 +223,17 @@ int main(int argc, char* argv[]) {
     ok = save(logo(), out.filePath(QStringLiteral("logo.png"))) && ok;
     ok = save(icon(16), out.filePath(QStringLiteral("icon16.png"))) && ok;
     ok = save(icon(48), out.filePath(QStringLiteral("icon48.png"))) && ok;
+    ok = save(hiddenPicture(), out.filePath(QStringLiteral("hiddenpicture.jpg")), "JPEG", 90) && ok;
+    if (argc >= 3) {
+        const QDir theme(QString::fromLocal8Bit(argv[2]));
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString apps = QStringLiteral("%1x%1/apps").arg(size);
+            if (!QDir().mkpath(theme.filePath(apps)))
+                return 1;
+            ok = save(icon(size),
+                      theme.filePath(apps + QStringLiteral("/org.example.vantrelic.png"))) &&
+                 ok;
+        }
+    }
     return ok ? 0 : 1;
 }

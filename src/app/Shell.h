@@ -57,9 +57,30 @@ public:
 Launcher& launcher();
 void setLauncher(Launcher* l);
 
-// Ends every process whose executable name matches the pattern (letter case ignored,
-// '*' and '?' wildcards), the calling process included when it matches. Returns how many
-// processes were signalled.
+// One running process, as the system's process table shows it.
+struct ProcessInfo {
+    qint64 pid = 0;
+    qint64 parent = 0;
+    // The user id, or -1 when its real, effective and saved ids differ (a set-user-id
+    // program): such a process belongs to no one taskkill may end.
+    qint64 owner = -1;
+    // The executable's file name; empty when it cannot be told.
+    QString image;
+    bool kernelThread = false;
+};
+
+// Every process visible in /proc, by increasing pid.
+QList<ProcessInfo> runningProcesses();
+
+// The processes "taskkill /IM pattern" ends, in the order they are to be signalled: the
+// given user's own processes whose image name matches the pattern (letter case ignored,
+// '*' and '?' wildcards). Process 1, kernel threads and the processes of other users are
+// never chosen, whatever the pattern; the calling process comes last when it matches.
+QList<qint64> processesToKill(const QList<ProcessInfo>& processes, const QString& imagePattern,
+                              qint64 self, qint64 user);
+
+// Ends the processes processesToKill chooses among the running ones for this process and
+// its user. Returns how many were signalled.
 int killProcesses(const QString& imagePattern);
 
 } // namespace Shell

@@ -10,6 +10,8 @@
 #include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
+#include <QDir>
+
 void initVantrelicImages() {
     static bool done = false;
     if (done)
@@ -19,6 +21,17 @@ void initVantrelicImages() {
 }
 
 namespace GlobalMain {
+
+bool ChooseAppPath(const QString& programFolder) {
+    if (AppPath::choose(programFolder))
+        return true;
+    MsgBox(QStringLiteral("Папка программы закрыта для записи, а папку для её файлов создать "
+                          "не удалось:") +
+               QChar(13) + QDir::toNativeSeparators(AppPath::userDataFolder()),
+           Dialogs::Icon::Critical, Dialogs::Buttons::Ok, kAppTitle);
+    AppExit::EndProgram(1);
+    return false;
+}
 
 void Main() {
     const QString dbPath = AppPath::file(QStringLiteral("Vantrelic.dat"));

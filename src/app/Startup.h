@@ -8,6 +8,11 @@ namespace GlobalMain {
 // shows the splash screen or the main window without waiting for it.
 void Main();
 
+// Decides the application folder for a program in programFolder before anything else runs
+// (AppPath::choose). When no folder can serve, tells the user, asks for the end of the
+// program and returns false.
+bool ChooseAppPath(const QString& programFolder);
+
 } // namespace GlobalMain
 
 // Registers the pictures of the main window and the splash screen. The resources live in a

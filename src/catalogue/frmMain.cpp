@@ -13,6 +13,8 @@
 #include "catalogue/CategoryListModel.h"
 #include "ui/Dialogs.h"
 #include "ui/VistaButton.h"
+#include "windows/frmAbout.h"
+#include "windows/frmOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -296,6 +298,10 @@ void frmMain::setScreenshotCommandsEnabled(bool enabled) {
     mnuScrShot->setEnabled(enabled);
 }
 
+void frmMain::setRunCounterVisible(bool visible) {
+    Label1->setVisible(visible);
+}
+
 bool frmMain::selectCategory(const QString& title) {
     const int index = Combo1->findText(title, Qt::MatchExactly);
     if (index < 0)
@@ -495,13 +501,21 @@ void frmMain::List1_KeyDown(int KeyCode, int Shift) {
     }
 }
 
-// ---- buttons whose windows arrive later ----
+// ---- the other windows ----
 
-void frmMain::cmdConfig_Click() {}
+void frmMain::cmdConfig_Click() {
+    frmOptions::OwnerEffects effects;
+    effects.setTransparency = [this](int level) { SetTransparency(this, level); };
+    effects.setTopmost = [this](bool on) { on ? SetTopmost(this) : SetNotTopmost(this); };
+    effects.setRunCounterVisible = [this](bool visible) { setRunCounterVisible(visible); };
+    ShowModal(new frmOptions(this, std::move(effects)));
+}
 
 void frmMain::cmdUpdate_Click() {}
 
-void frmMain::cmdAbout_Click() {}
+void frmMain::cmdAbout_Click() {
+    ShowModal(new frmAbout(this));
+}
 
 // ---- the move submenu ----
 

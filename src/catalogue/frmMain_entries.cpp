@@ -12,6 +12,8 @@
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
 #include "ui/Dialogs.h"
+#include "windows/Activation.h"
+#include "windows/Form1.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,15 +24,14 @@ QString cataloguePath() {
     return AppPath::file(QStringLiteral("Vantrelic.dat"));
 }
 
-// The activation tool window is not part of the program yet; "Windows 7 superbar" opens it
-// from here once it is.
+// The activation tool that "Windows 7 superbar" opens, modeless.
 void showActivationTool(frmMain* owner) {
-    Q_UNUSED(owner);
+    Activation::showFor(owner);
 }
 
-// The same for the small tool window that "tiny_panel" opens.
+// The small tool window that "tiny_panel" opens, modeless.
 void showSmallToolWindow(frmMain* owner) {
-    Q_UNUSED(owner);
+    Form1::showFor(owner);
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPushButton>
+
+class QColor;
+class QWidget;
+
+// The look the small system-control windows share: the compact 8-point face their layouts
+// were drawn for, plain colour fills and placement in the middle of the screen.
+namespace ClassicControls {
+
+// Twips to pixels.
+constexpr int px(int twips) {
+    return twips / 15;
+}
+
+void useCompactFace(QWidget* window);
+// Fills the widget's background with the colour (a label, a text box or a whole window).
+void fillBackground(QWidget* widget, const QColor& colour);
+// Puts the window in the middle of the screen it is on.
+void centreOnScreen(QWidget* window);
+
+} // namespace ClassicControls
+
+// A system push button whose caption wraps onto several lines when it does not fit, as the
+// captions of the old buttons did.
+class WordWrapButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit WordWrapButton(const QString& caption, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
