@@ -7,6 +7,8 @@
 #   tools/dev.sh bench  install what is missing, build, run the benchmark
 #   tools/dev.sh package  install what is missing, build, make the Debian package
 #   tools/dev.sh fuzz [SECONDS]   run each fuzz target that long (default 60)
+#   tools/dev.sh soak [MINUTES]   kill catalogue writers at random moments that long (default
+#                                 10); VANTRELIC_CRASH_SEED replays a run
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,13 +88,19 @@ fuzz)
     build_asan
     fuzz "${2:-60}"
     ;;
+soak)
+    seed=${VANTRELIC_CRASH_SEED:-$(date +%s)}
+    cd "$build/tests/faults"
+    VANTRELIC_SOAK_MINUTES="${2:-10}" VANTRELIC_CRASH_SEED="$seed" QT_QPA_PLATFORM=offscreen \
+        ./test_crash_writes
+    ;;
 package)
     rm -f "$build"/package/vantrelic_*.deb
     (cd "$build" && cpack >/dev/null)
     ls "$build"/package/vantrelic_*.deb
     ;;
 *)
-    echo "usage: $0 run|test|bench|package|fuzz [SECONDS]" >&2
+    echo "usage: $0 run|test|bench|package|fuzz [SECONDS]|soak [MINUTES]" >&2
     exit 2
     ;;
 esac
