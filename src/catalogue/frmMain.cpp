@@ -12,6 +12,8 @@
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
 #include "ui/Dialogs.h"
+#include "ui/ElidingRows.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 #include "windows/frmAbout.h"
 #include "windows/frmOptions.h"
@@ -72,14 +74,7 @@ frmMain::frmMain(QWidget* parent)
     setFixedSize(720, 549);
     setAutoFillBackground(true);
     paintBack(this);
-    // The layout was drawn for a compact 8-point face; a wide default font would clip the
-    // labels, so the window asks for the narrow sans faces first.
-    QFont face;
-    face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    face.setPixelSize(11);
-    setFont(face);
+    setFont(InterfaceFont());
 
     QIcon icon;
     icon.addFile(QStringLiteral(":/images/icon16.png"), QSize(16, 16));
@@ -118,6 +113,7 @@ void frmMain::buildControls() {
     List1->setUniformItemSizes(true);
     List1->setLayoutMode(QListView::Batched);
     List1->setBatchSize(2000);
+    ElideLongRows(List1);
     paintBack(List1);
     List1->viewport()->installEventFilter(this);
 

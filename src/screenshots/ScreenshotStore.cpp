@@ -1,15 +1,46 @@
 #include "screenshots/ScreenshotStore.h"
 
-#include "app/APIandFunc.h"
 #include "app/AppPath.h"
 #include "app/SaveFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
+#include <climits>
+
 namespace ScreenshotStore {
+
+namespace {
+
+// Letter case is ignored as the folder's wildcard search ignores it: whole code points,
+// folded.
+QList<uint> folded(const QString& text) {
+    return text.toCaseFolded().toUcs4();
+}
+
+bool startsWith(const QList<uint>& name, const QList<uint>& prefix) {
+    return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin());
+}
+
+// Visits the ordinary files of the folder (no folders, no hidden dot-files) whose folded
+// name passes the test, until visit returns false.
+template <typename Test, typename Visit> void forEachFile(Test test, Visit visit) {
+    QDirIterator it(folderPath(), QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile() || info.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        if (test(folded(info.fileName())) && !visit(info.fileName()))
+            return;
+    }
+}
+
+} // namespace
 
 QString folderPath() {
     return AppPath::file(QStringLiteral("ScreenShots/"));
@@ -20,11 +51,47 @@ QString pathOf(const QString& fileName) {
 }
 
 QStringList filesOf(const QString& entryName) {
-    return MatchingFiles(folderPath(), entryName + QLatin1Char('*'));
+    // The name is a literal beginning: "*", "?" and brackets in it stand for themselves.
+    const QList<uint> prefix = folded(entryName);
+    QStringList names;
+    forEachFile([&](const QList<uint>& name) { return startsWith(name, prefix); },
+                [&](const QString& name) {
+                    names << name;
+                    return true;
+                });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
 bool hasScreenshots(const QString& entryName) {
-    return FileExists(folderPath() + entryName + QLatin1Char('*'));
+    const QList<uint> prefix = folded(entryName);
+    bool found = false;
+    forEachFile([&](const QList<uint>& name) { return startsWith(name, prefix); },
+                [&](const QString&) {
+                    found = true;
+                    return false;
+                });
+    return found;
+}
+
+bool contains(const QString& fileName) {
+    if (!isUsableFileName(fileName))
+        return false;
+    // The exact name is the common case and needs no folder scan.
+    const QFileInfo exact(pathOf(fileName));
+    if (exact.isFile() && !fileName.startsWith(QLatin1Char('.')))
+        return true;
+    const QList<uint> wanted = folded(fileName);
+    bool found = false;
+    forEachFile([&](const QList<uint>& name) { return name == wanted; },
+                [&](const QString&) {
+                    found = true;
+                    return false;
+                });
+    return found;
 }
 
 QString extensionOf(const QString& sourcePath) {
@@ -45,9 +112,24 @@ bool isUsableFileName(const QString& name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-bool isPicture(const QString& path) {
+Picture readPicture(const QString& path, QImage* image) {
     QImageReader reader(path);
-    return !reader.read().isNull();
+    // The header alone gives the size; a picture too large to decode fails the same way as a
+    // damaged one, and only the size tells the two apart.
+    const QSize size = reader.size();
+    QImage picture = reader.read();
+    if (!picture.isNull()) {
+        if (image)
+            *image = std::move(picture);
+        return Picture::Readable;
+    }
+    // The loader decodes to 32 bits a pixel and refuses more than its limit (or than one
+    // QImage can hold when there is no limit).
+    const qint64 limitMB = QImageReader::allocationLimit();
+    const qint64 limit = limitMB > 0 ? limitMB * 1024 * 1024 : qint64(INT_MAX);
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > limit)
+        return Picture::TooLarge;
+    return Picture::NotAPicture;
 }
 
 bool copyInto(const QString& sourcePath, const QString& fileName, QString* error) {
