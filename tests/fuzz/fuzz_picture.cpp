@@ -1,6 +1,7 @@
 // Pictures as the screenshot store reads them: arbitrary bytes as a .jpg, .gif, .bmp or .png
-// file (or the ".peg" a copied .jpeg gets). A picture or a refusal, never a crash, and never
-// one allocation past the loader's limit (the fuzzing run and the replay both cap it).
+// file (or the ".peg" a copied .jpeg gets). A picture within the loader's memory limit or a
+// refusal (not a picture, too large), never a crash, and never one allocation past that limit
+// (the fuzzing run and the replay both cap it).
 //
 // Input: a byte choosing the extension, then the file.
 
@@ -57,14 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzSupport::scratchFolder() + QStringLiteral("/shot.") + QLatin1String(extensions[choice]);
     FuzzSupport::writeFile(path, in.rest());
 
-    const bool picture = ScreenshotStore::isPicture(path);
+    QImage image;
+    const ScreenshotStore::Picture result = ScreenshotStore::readPicture(path, &image);
+    if (result == ScreenshotStore::Picture::Readable) {
+        FUZZ_CHECK(!image.isNull(), "a readable picture came back empty");
+        FUZZ_CHECK(image.sizeInBytes() <= qint64(QImageReader::allocationLimit()) * 1024 * 1024,
+                   "a picture took more memory than the loader allows");
+    }
 
     QImageReader header(path);
     const QSize declared = header.size();
     const std::uint32_t format = std::uint32_t(qHash(header.format()));
     note(format * 31 + std::uint32_t(choice));
-    note(format * 7 + std::uint32_t(header.error()) * 3 + (picture ? 1 : 0));
+    note(format * 7 + std::uint32_t(header.error()) * 3 + std::uint32_t(result));
     note(format * 131 +
          std::uint32_t(sizeClass(declared.width()) * 37 + sizeClass(declared.height())));
+    note(std::uint32_t(image.format()) * 17 + std::uint32_t(image.depth()));
     return 0;
 }
