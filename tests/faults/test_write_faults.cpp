@@ -130,7 +130,9 @@ void TestWriteFaults::catalogueWrites() {
     const Outcome o = run(args, bytes);
     QVERIFY2(!o.crashed, "the operation crashed");
     QCOMPARE(o.exitCode, 1);
-    QVERIFY2(o.output.startsWith(QLatin1String("failed: ")) && o.output.size() > 8,
+    // The message names the file the user knows, not a temporary one.
+    QVERIFY2(o.output.startsWith(QLatin1String("failed: ")) && o.output.contains(file) &&
+                 !o.output.contains(QLatin1String(".tmp")),
              qPrintable(o.output));
 
     if (create) {
