@@ -12,7 +12,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmMain.h"
-#include "ui/Dialogs.h"
+#include "support/ScriptedService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -485,23 +485,23 @@ int main(int argc, char* argv[]) {
     rows.push_back({QStringLiteral("  keystrokes past every name: median"), median(keysNoMatch), 0,
                     QStringLiteral("ms"), 0, QString()});
     {
-        // A keystroke that selects another name shows that entry, which looks it up.
+        // A keystroke that selects another name shows that entry, which reads its row.
         std::vector<double> lookup;
         for (int i = 0; i < runs; ++i) {
-            const QString name = names.at(int(rng() % names.size()));
+            const qint64 row = main->listModel->rowId(int(rng() % names.size()));
             QElapsedTimer t;
             t.start();
-            EntryCursor c = FindEntry(OpenCatalogue(bigDb), kTable, name);
+            EntryCursor c = FindEntryAt(OpenCatalogue(bigDb), kTable, row);
             g_sink = g_sink + c.Field(QStringLiteral("Ref")).size();
             lookup.push_back(msSince(t));
         }
-        rows.push_back({QStringLiteral("  entry view's OpenCatalogue + FindEntry"), median(lookup),
-                        0, QStringLiteral("ms"), 0, QString()});
+        rows.push_back({QStringLiteral("  entry view's OpenCatalogue + FindEntryAt"),
+                        median(lookup), 0, QStringLiteral("ms"), 0, QString()});
     }
 
     err << "adding ...\n";
     err.flush();
-    auto* add = new frmAddNewField(main);
+    auto* add = new frmAddNewField(main->category(), main);
     std::vector<double> adds, insertFloor;
     const QString text = CatalogueGenerator::makeText(99);
     for (int i = 0; i < qMax(runs, 15); ++i) {

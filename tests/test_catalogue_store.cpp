@@ -1,7 +1,7 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
-#include "support/TestEnv.h"
+#include "support/BaseTestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +18,9 @@
 
 #include <malloc.h>
 #include <sqlite3.h>
+
+// The store alone: no windows, so no dialogs either.
+using TestEnv = BaseTestEnv;
 
 namespace {
 
