@@ -2,11 +2,11 @@
 
 #include "app/Ansi.h"
 #include "app/AppPath.h"
+#include "app/SaveFile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cfloat>
 #include <charconv>
@@ -434,16 +434,8 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
     if (state == Load::Ok && result == data)
         return true;
 
-    // The new text goes to a temporary file beside the old one and replaces it in one
-    // rename, so a crash or a full disk never leaves half a settings file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(result) != result.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    // Never half a settings file, whatever happens on the way.
+    return SaveFile::replace(path, result);
 }
 
 QString ReadIni(const QString& key, const QString& defaultValue) {

@@ -1,13 +1,13 @@
 #include "screenshots/ScreenshotStore.h"
 
 #include "app/AppPath.h"
+#include "app/SaveFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -153,9 +153,9 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
         return fail(folderPath());
 
     const QString target = pathOf(fileName);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return fail(target + QStringLiteral(": ") + out.errorString());
+    QString reason;
+    if (!SaveFile::replace(target, bytes, &reason))
+        return fail(target + QStringLiteral(": ") + reason);
     return true;
 }
 
