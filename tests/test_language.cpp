@@ -249,18 +249,21 @@ void TestLanguage::filesSavedAsUtf8_data() {
     const QByteArray ansi = sampleBytes();
     const QByteArray utf8 = fromAnsi(ansi).toUtf8();
     const QByteArray slang = toAnsi(QStringLiteral("[Main]\r\nLang=падонак\r\n"));
-    const QByteArray slangUtf8 = QStringLiteral("[Main]\r\nLang=падонак\r\n").toUtf8();
 
     QTest::newRow("language file in UTF-8 with a byte-order mark")
         << slang << bom + utf8 << QStringList() << slang << true;
     QTest::newRow("language file in UTF-8 without a mark")
         << slang << utf8 << QStringList() << slang << true;
+    // The settings file is written too: only the mark makes it UTF-8, so that a value written
+    // in the code page never turns it into something read differently.
     QTest::newRow("settings file in UTF-8 without a mark")
-        << slangUtf8 << ansi << QStringList() << slangUtf8 << true;
-    QTest::newRow("repair of a settings file in UTF-8 keeps UTF-8")
-        << QStringLiteral("[Main]\r\nLang=Падонак\r\n").toUtf8() << ansi
+        << QStringLiteral("[Main]\r\nLang=падонак\r\n").toUtf8() << ansi
         << QStringList{Language::kInvalidLanguage}
-        << QStringLiteral("[Main]\r\nLang=Русский\r\n").toUtf8() << false;
+        << toAnsi(QStringLiteral("[Main]\r\nLang=Русский\r\n")) << false;
+    QTest::newRow("repair of a settings file in UTF-8 with a mark keeps UTF-8")
+        << bom + QStringLiteral("[Main]\r\nLang=Падонак\r\n").toUtf8() << ansi
+        << QStringList{Language::kInvalidLanguage}
+        << bom + QStringLiteral("[Main]\r\nLang=Русский\r\n").toUtf8() << false;
 }
 
 void TestLanguage::filesSavedAsUtf8() {

@@ -23,11 +23,8 @@ constexpr int kLanguageBuffer = 999;
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
-// A file that begins with a UTF-8 byte-order mark was saved as UTF-8 by an editor; so was
-// one without the mark whose bytes beyond ASCII all form well-made UTF-8 sequences (Cyrillic
-// text in Windows-1251 practically never does: its capitals are followed by small letters,
-// never by the continuation bytes UTF-8 needs). Such a file is read and extended in UTF-8 so
-// that its text does not turn into mojibake.
+// A file that begins with a UTF-8 byte-order mark was saved as UTF-8 by an editor; it is
+// read and extended in UTF-8 so that its text does not turn into mojibake.
 struct Encoding {
     bool utf8 = false;
 
@@ -245,12 +242,18 @@ bool looksLikeUtf8(const QByteArray& data) {
     return multiByte;
 }
 
-qsizetype bodyStart(const QByteArray& data, Encoding& enc) {
+// Where the text begins, and in which encoding. A file the program only reads (the language
+// file) is taken as UTF-8 also without the mark when its bytes are UTF-8: Cyrillic text in
+// Windows-1251 practically never is, its capitals being followed by small letters, never by
+// the continuation bytes UTF-8 needs. A file the program writes is not guessed at, since a
+// value written in the code page could turn the whole file into something that looks like
+// UTF-8 and reads back differently.
+qsizetype bodyStart(const QByteArray& data, Encoding& enc, bool guessUtf8 = false) {
     if (data.startsWith(kUtf8Bom)) {
         enc.utf8 = true;
         return kUtf8Bom.size();
     }
-    enc.utf8 = looksLikeUtf8(data);
+    enc.utf8 = guessUtf8 && looksLikeUtf8(data);
     return 0;
 }
 
@@ -328,8 +331,10 @@ std::optional<double> scanNumber(QStringView text, qsizetype& used) {
 
 namespace INI {
 
-QString GetProfileString(const QString& path, const QString& section, const QString& key,
-                         const QString& defaultValue, int bufferSize) {
+namespace {
+
+QString readProfile(const QString& path, const QString& section, const QString& key,
+                    const QString& defaultValue, int bufferSize, bool guessUtf8) {
     // The profile functions drop trailing blanks from the default.
     QString fallback = defaultValue;
     while (!fallback.isEmpty() && fallback.back().isSpace())
@@ -341,7 +346,7 @@ QString GetProfileString(const QString& path, const QString& section, const QStr
         return fallback;
 
     Encoding enc;
-    LineReader reader(data, bodyStart(data, enc));
+    LineReader reader(data, bodyStart(data, enc, guessUtf8));
     bool inSection = false;
     Line line;
     while (reader.next(line)) {
@@ -365,6 +370,13 @@ QString GetProfileString(const QString& path, const QString& section, const QStr
         return cut(enc.decode(data.constData() + vb, qMin(ve - vb, limit)), bufferSize);
     }
     return fallback;
+}
+
+} // namespace
+
+QString GetProfileString(const QString& path, const QString& section, const QString& key,
+                         const QString& defaultValue, int bufferSize) {
+    return readProfile(path, section, key, defaultValue, bufferSize, false);
 }
 
 bool WriteProfileString(const QString& path, const QString& section, const QString& key,
@@ -444,8 +456,8 @@ QString ReadIni(const QString& key, const QString& defaultValue) {
 }
 
 QString ReadLangIni(const QString& key, const QString& defaultValue) {
-    return GetProfileString(AppPath::file(QStringLiteral("Language.ini")), kLanguageSection, key,
-                            defaultValue, kLanguageBuffer);
+    return readProfile(AppPath::file(QStringLiteral("Language.ini")), kLanguageSection, key,
+                       defaultValue, kLanguageBuffer, true);
 }
 
 void WriteIni(const QString& key, const QString& value) {
