@@ -4,11 +4,63 @@
 #include "catalogue/CategoryListModel.h"
 #include "update/UpdateServer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every entry of a folder but "." and "..", with whether it is a regular file. Ten thousand
+// scratch files are listed without a stat each where the file system says what they are.
+template <typename F> void forEachEntry(const QString& folder, F&& f) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular =
+                ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        f(fd, e->d_name, regular);
+    }
+    ::closedir(dir);
+}
+
+// The whole file, when it is a regular file of at most maxSize bytes.
+bool readSmallFile(const QString& path, qint64 maxSize, QByteArray* bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize;
+    if (ok) {
+        bytes->resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (ok && done < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
 
 namespace UpdateMerge {
 
@@ -21,7 +73,11 @@ QStringList newNames(const QStringList& listed, const CurrentCategory& category)
 }
 
 QStringList scratchFiles(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names;
+    forEachEntry(folder, [&](int, const char* name, bool regular) {
+        if (regular)
+            names << QFile::decodeName(name);
+    });
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = CategoryListModel::compareNames(a, b);
         return c != 0 ? c < 0 : a < b;
@@ -35,17 +91,15 @@ Outcome merge(CurrentCategory& category, const QString& folder, const QStringLis
     outcome.asked = int(wanted.size());
     const QSet<QString> asked(wanted.cbegin(), wanted.cend());
     QSet<QString> delivered;
+    delivered.reserve(files.size());
     QList<NewEntry> entries;
     entries.reserve(files.size());
     for (const QString& name : files) {
         // Only what this check asked for, and never a name that could leave the folder.
         if (!asked.contains(name) || delivered.contains(name) || !UpdateServer::isSafeName(name))
             continue;
-        QFile file(folder + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > UpdateServer::kMaxRecordSize)
-            continue;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        QByteArray bytes;
+        if (!readSmallFile(folder + QLatin1Char('/') + name, UpdateServer::kMaxRecordSize, &bytes))
             continue;
         delivered.insert(name);
         if (taking)
@@ -64,6 +118,13 @@ Outcome merge(CurrentCategory& category, const QString& folder, const QStringLis
             outcome.added = int(entries.size());
     }
     return outcome;
+}
+
+void removeScratchFolder(const QString& folder) {
+    forEachEntry(folder, [](int fd, const char* name, bool) {
+        ::unlinkat(fd, name, 0); // a sub-folder refuses, and stays
+    });
+    ::rmdir(QFile::encodeName(folder).constData());
 }
 
 QString partialMessage(const Outcome& outcome) {

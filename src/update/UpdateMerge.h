@@ -18,6 +18,10 @@ QStringList newNames(const QStringList& listed, const CurrentCategory& category)
 // point), in alphabetical order with letter case ignored.
 QStringList scratchFiles(const QString& folder);
 
+// Deletes the files of the folder, then the folder itself; sub-folders are not entered, and
+// a folder that still holds anything stays. Errors are ignored.
+void removeScratchFolder(const QString& folder);
+
 // What came of a merge.
 struct Outcome {
     int asked = 0;        // new names the user agreed to fetch

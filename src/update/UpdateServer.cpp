@@ -1,10 +1,11 @@
 #include "update/UpdateServer.h"
 
 #include "app/Ansi.h"
-#include "catalogue/CategoryListModel.h"
 
-#include <QSet>
 #include <QUrl>
+
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,76 @@ QString segment(const QString& text) {
     // Everything but the unreserved characters of RFC 3986, '/' and '%' included.
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
+
+// Names already taken, letter case ignored (each character lower-cased, as the list folds
+// names), without a folded copy of each: an open
+// addressing table of (hash of the folded name, index into the names), a server's list of
+// a hundred thousand names costing no allocation per name.
+class FoldedNames {
+public:
+    explicit FoldedNames(const QStringList& names, qsizetype expected) : m_names(names) {
+        std::size_t size = 16;
+        while (size < std::size_t(expected) * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+    }
+    // False when an equal name is there already; otherwise remembers the name (which the
+    // caller appends to the names as their next one).
+    bool insert(QStringView name) {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const std::uint64_t h = hash(name);
+        std::size_t i = h & m_mask;
+        for (; m_slots[i].hash; i = (i + 1) & m_mask) {
+            if (m_slots[i].hash == h && equalFolded(m_names.at(m_slots[i].index), name))
+                return false;
+        }
+        m_slots[i] = Slot{h, m_names.size()};
+        ++m_count;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0; // 0: free
+        qsizetype index = 0;
+    };
+    static std::uint64_t hash(QStringView name) {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (QChar c : name)
+            h = (h ^ c.toLower().unicode()) * 0x100000001b3ull;
+        h ^= h >> 33;
+        return h ? h : 1;
+    }
+    static bool equalFolded(QStringView a, QStringView b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && a[i].toLower() != b[i].toLower())
+                return false;
+        return true;
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.size() * 2, Slot{});
+        m_mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.hash)
+                continue;
+            std::size_t i = s.hash & m_mask;
+            while (m_slots[i].hash)
+                i = (i + 1) & m_mask;
+            m_slots[i] = s;
+        }
+    }
+
+    const QStringList& m_names;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
 
 bool isControl(QChar c) {
     return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
@@ -34,12 +105,12 @@ QString recordUrl(const QString& serverUrl, const QString& table, const QString&
            segment(name);
 }
 
-NameProblem nameProblem(const QString& name) {
+NameProblem nameProblem(QStringView name) {
     if (name.isEmpty())
         return NameProblem::Empty;
     if (name.size() > kMaxNameLength)
         return NameProblem::TooLong;
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name == u"." || name == u"..")
         return NameProblem::DotName;
     for (QChar c : name) {
         if (isControl(c))
@@ -52,20 +123,20 @@ NameProblem nameProblem(const QString& name) {
 
 NameList parseList(const QByteArray& bytes) {
     NameList list;
-    QSet<QString> seen;
     const QString text = Ansi::decode(bytes);
+    // About one name per 20 bytes: the table is sized once for most lists.
+    FoldedNames seen(list.names, bytes.size() / 20);
     qsizetype start = 0;
     const qsizetype size = text.size();
     auto take = [&](qsizetype end) {
-        const QString name = text.mid(start, end - start);
+        const QStringView name = QStringView(text).mid(start, end - start);
         if (name.isEmpty())
             ++list.blank;
         else if (!isSafeName(name))
             ++list.unsafe;
-        else if (!seen.contains(CategoryListModel::fold(name))) {
-            seen.insert(CategoryListModel::fold(name));
-            list.names << name;
-        } else
+        else if (seen.insert(name))
+            list.names << name.toString();
+        else
             ++list.repeated;
     };
     for (qsizetype i = 0; i < size; ++i) {

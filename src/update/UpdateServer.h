@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The update server's files as the client and the publisher see them:
 //   <server>/vt_upd/<Table>/spisok.txt   the names, Windows-1251, CR LF between them
@@ -30,8 +31,8 @@ enum class NameProblem {
     PathSeparator,    // '/' or '\'
     DotName,          // "." or ".."
 };
-NameProblem nameProblem(const QString& name);
-inline bool isSafeName(const QString& name) {
+NameProblem nameProblem(QStringView name);
+inline bool isSafeName(QStringView name) {
     return nameProblem(name) == NameProblem::None;
 }
 

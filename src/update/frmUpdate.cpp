@@ -31,17 +31,6 @@ QListView* hiddenList(QWidget* parent, const char* name, QStringListModel* model
     return list;
 }
 
-// Deletes the ordinary files of a folder, then the folder; sub-folders are left alone, and a
-// folder that still holds anything stays. Errors are ignored.
-void removeScratchFolder(const QString& path) {
-    QDir dir(path);
-    if (!dir.exists())
-        return;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(dir.filePath(name));
-    QDir().rmdir(path);
-}
-
 } // namespace
 
 frmUpdate::frmUpdate(QWidget* owner, CurrentCategory& category, UrlDownloader* downloader)
@@ -244,8 +233,8 @@ void frmUpdate::Whatsnew() {
 }
 
 void frmUpdate::RemoveTEMP() {
-    removeScratchFolder(scratchBase());
-    removeScratchFolder(scratch());
+    UpdateMerge::removeScratchFolder(scratchBase());
+    UpdateMerge::removeScratchFolder(scratch());
 }
 
 void frmUpdate::closeEvent(QCloseEvent* event) {
