@@ -108,6 +108,9 @@ struct TestHttpServer::Impl {
 TestHttpServer::TestHttpServer() : d(std::make_unique<Impl>()) {
     d->server.set_keep_alive_max_count(1000000);
     d->server.set_tcp_nodelay(true);
+    // A thread per connection: kept connections waiting for their next request must not
+    // hold back new ones.
+    d->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     d->server.Get(
         ".*", [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
     d->port = d->server.bind_to_any_port("127.0.0.1");
