@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <chrono>
+
 BackgroundFetch::BackgroundFetch(UrlDownloader& downloader, QObject* parent)
     : QObject(parent), m_downloader(downloader) {}
 
@@ -23,13 +25,20 @@ bool BackgroundFetch::start(QList<UrlDownloader::Job> jobs, std::function<void(i
     m_finished = std::move(finished);
     const unsigned generation = ++m_generation;
     m_thread = std::thread([this, generation, jobs = std::move(jobs)] {
-        const Results results = m_downloader.fetchAll(jobs, &m_cancel, [this, generation](int job) {
+        // A few reports a second are all an eye can follow; more would only keep the window
+        // repainting at the cost of the transfers.
+        auto lastPost = std::chrono::steady_clock::time_point();
+        const auto started = [this, generation, &lastPost](int job) {
             m_lastStarted = job;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastPost < kProgressInterval || m_progressPosted.exchange(true))
+                return;
+            lastPost = now;
             // One report waiting in the queue is enough: it reads the latest job.
-            if (!m_progressPosted.exchange(true))
-                QMetaObject::invokeMethod(
-                    this, [this, generation] { reportProgress(generation); }, Qt::QueuedConnection);
-        });
+            QMetaObject::invokeMethod(
+                this, [this, generation] { reportProgress(generation); }, Qt::QueuedConnection);
+        };
+        const Results results = m_downloader.fetchAll(jobs, &m_cancel, started);
         QMetaObject::invokeMethod(
             this, [this, generation, results] { reportFinished(generation, results); },
             Qt::QueuedConnection);

@@ -6,19 +6,21 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 // Runs a downloader's fetchAll() on a thread of its own, so that the window that asked keeps
-// repainting, and reports back on the owner's thread. Progress is reported at most once per
-// turn of the owner's event loop, with the job begun last; a cancel stops the transfers,
-// waits for the thread and reports nothing more.
+// repainting, and reports back on the owner's thread. Progress is reported a few times a
+// second at most, with the job begun last; a cancel stops the transfers, waits for the thread
+// and reports nothing more.
 class BackgroundFetch : public QObject {
     Q_OBJECT
 
 public:
     using Results = QList<UrlDownloader::Result>;
+    static constexpr std::chrono::milliseconds kProgressInterval{50};
 
     explicit BackgroundFetch(UrlDownloader& downloader, QObject* parent = nullptr);
     ~BackgroundFetch() override; // cancels
