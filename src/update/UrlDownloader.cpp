@@ -83,8 +83,10 @@ size_t onHeader(char*, size_t size, size_t count, void* user) {
 
 struct UrlDownloader::Impl {
     CURLM* multi = nullptr;
-    // Handles of finished transfers, kept for the next ones.
+    // Handles of finished transfers, kept for the next ones with the options every transfer
+    // shares.
     std::vector<CURL*> idle;
+    Limits limits;
 
     ~Impl() {
         for (CURL* easy : idle)
@@ -93,11 +95,22 @@ struct UrlDownloader::Impl {
     }
 
     CURL* takeHandle() {
-        if (idle.empty())
-            return curl_easy_init();
-        CURL* easy = idle.back();
-        idle.pop_back();
-        curl_easy_reset(easy);
+        if (!idle.empty()) {
+            CURL* easy = idle.back();
+            idle.pop_back();
+            return easy;
+        }
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeout.count()));
+        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vantrelic/4.8");
         return easy;
     }
 };
@@ -105,6 +118,7 @@ struct UrlDownloader::Impl {
 UrlDownloader::UrlDownloader(Limits limits) : m_limits(limits), m_impl(std::make_unique<Impl>()) {
     initCurl();
     m_limits.parallelTransfers = std::max(1, m_limits.parallelTransfers);
+    m_impl->limits = m_limits;
     m_impl->multi = curl_multi_init();
     curl_multi_setopt(m_impl->multi, CURLMOPT_MAX_HOST_CONNECTIONS,
                       long(m_limits.parallelTransfers));
@@ -210,22 +224,12 @@ QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
         t->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, t->url.constData());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(m_limits.maxRedirects));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeout.count()));
-        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         // Refused at once when the server announces a larger body; the write callback
         // refuses it when it does not.
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->cap));
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vantrelic/4.8");
         t->lastActivity = Clock::now();
         if (curl_multi_add_handle(impl.multi, easy) != CURLM_OK) {
             finish(t, CURLE_FAILED_INIT, Failure::Transfer);
