@@ -1,6 +1,7 @@
 #include "update/UpdateServer.h"
 
 #include "app/Ansi.h"
+#include "catalogue/NameRule.h"
 
 #include <QUrl>
 
@@ -9,18 +10,14 @@
 
 namespace {
 
-// The longest name the catalogue holds.
-constexpr qsizetype kMaxNameLength = 50;
-
 QString segment(const QString& text) {
     // Everything but the unreserved characters of RFC 3986, '/' and '%' included.
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// Names already taken, letter case ignored (each character lower-cased, as the list folds
-// names), without a folded copy of each: an open
-// addressing table of (hash of the folded name, index into the names), a server's list of
-// a hundred thousand names costing no allocation per name.
+// Names already taken, the same name by the name rule (letter case ignored), without a
+// folded copy of each: an open addressing table of (hash of the folded name, index into the
+// names), a server's list of a hundred thousand names costing no allocation per name.
 class FoldedNames {
 public:
     explicit FoldedNames(const QStringList& names, qsizetype expected) : m_names(names) {
@@ -38,7 +35,7 @@ public:
         const std::uint64_t h = hash(name);
         std::size_t i = h & m_mask;
         for (; m_slots[i].hash; i = (i + 1) & m_mask) {
-            if (m_slots[i].hash == h && equalFolded(m_names.at(m_slots[i].index), name))
+            if (m_slots[i].hash == h && NameRule::equal(m_names.at(m_slots[i].index), name))
                 return false;
         }
         m_slots[i] = Slot{h, m_names.size()};
@@ -51,20 +48,17 @@ private:
         std::uint64_t hash = 0; // 0: free
         qsizetype index = 0;
     };
+    // Of the folded code points, so that names the name rule calls equal share it.
     static std::uint64_t hash(QStringView name) {
         std::uint64_t h = 0xcbf29ce484222325ull;
-        for (QChar c : name)
-            h = (h ^ c.toLower().unicode()) * 0x100000001b3ull;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            char32_t cp = name[i].unicode();
+            if (QChar::isHighSurrogate(cp) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+                cp = QChar::surrogateToUcs4(name[i].unicode(), name[++i].unicode());
+            h = (h ^ NameRule::fold(cp)) * 0x100000001b3ull;
+        }
         h ^= h >> 33;
         return h ? h : 1;
-    }
-    static bool equalFolded(QStringView a, QStringView b) {
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (a[i] != b[i] && a[i].toLower() != b[i].toLower())
-                return false;
-        return true;
     }
     void grow() {
         std::vector<Slot> old;
@@ -108,7 +102,7 @@ QString recordUrl(const QString& serverUrl, const QString& table, const QString&
 NameProblem nameProblem(QStringView name) {
     if (name.isEmpty())
         return NameProblem::Empty;
-    if (name.size() > kMaxNameLength)
+    if (NameRule::length(name) > NameRule::kMaxLength)
         return NameProblem::TooLong;
     if (name == u"." || name == u"..")
         return NameProblem::DotName;

@@ -26,7 +26,7 @@ QString recordUrl(const QString& serverUrl, const QString& table, const QString&
 enum class NameProblem {
     None,
     Empty,
-    TooLong,          // more than 50 characters
+    TooLong,          // longer than the catalogue keeps (50 characters)
     ControlCharacter, // line breaks, tabs, NUL and the like
     PathSeparator,    // '/' or '\'
     DotName,          // "." or ".."
