@@ -178,6 +178,7 @@ private slots:
     void downloaderLimits_data();
     void downloaderLimits();
     void downloaderConnectTimeout();
+    void downloaderGoesThroughTheEnvironmentsProxy();
     void downloaderFetchesInParallelOverFewConnections();
     void downloaderCancelDropsEverything();
 
@@ -359,6 +360,23 @@ void TestUpdate::downloaderConnectTimeout() {
     const auto other = downloader.fetch(QStringLiteral("file:///etc/hostname"), env.path("dl/x"));
     QCOMPARE(other.failure, UrlDownloader::Failure::Transfer);
     QCOMPARE(filesUnder(env.path("dl")), QStringList{});
+}
+
+void TestUpdate::downloaderGoesThroughTheEnvironmentsProxy() {
+    TestEnv env;
+    QDir().mkpath(env.path("dl"));
+    // The test server stands in as the proxy: it is asked for the whole address, and the
+    // host in it is never looked up.
+    TestHttpServer proxy;
+    proxy.file("http://update.example.invalid/vt_upd/x", "through the proxy");
+    qputenv("http_proxy", proxy.root().toLatin1());
+    UrlDownloader downloader(testLimits());
+    const auto result = downloader.fetch(QStringLiteral("http://update.example.invalid/vt_upd/x"),
+                                         env.path("dl/x"));
+    qunsetenv("http_proxy");
+    QVERIFY2(result.ok(), qPrintable(result.detail));
+    QCOMPARE(env.readBytes("dl/x"), QByteArray("through the proxy"));
+    QCOMPARE(proxy.targets(), QList<QByteArray>{"http://update.example.invalid/vt_upd/x"});
 }
 
 void TestUpdate::downloaderFetchesInParallelOverFewConnections() {
