@@ -2,6 +2,7 @@
 
 #include "app/Ansi.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/NameSet.h"
 #include "update/UpdateServer.h"
 
 #include <QFile>
@@ -64,10 +65,25 @@ bool readSmallFile(const QString& path, qint64 maxSize, QByteArray* bytes) {
 
 namespace UpdateMerge {
 
+namespace {
+
+// The category's names, looked up at once: a server lists a hundred thousand names, and each
+// is tested against as many.
+NameSet namesOf(const CurrentCategory& category) {
+    const CategoryListModel& list = *category.list();
+    NameSet names(list.count());
+    for (int row = 0; row < list.count(); ++row)
+        names.insert(list.name(row));
+    return names;
+}
+
+} // namespace
+
 QStringList newNames(const QStringList& listed, const CurrentCategory& category) {
+    const NameSet known = namesOf(category);
     QStringList fresh;
     for (const QString& name : listed)
-        if (!category.contains(name))
+        if (!known.contains(name))
             fresh << name;
     return fresh;
 }
@@ -90,6 +106,7 @@ Outcome merge(CurrentCategory& category, const QString& folder, const QStringLis
     Outcome outcome;
     outcome.asked = int(wanted.size());
     const QSet<QString> asked(wanted.cbegin(), wanted.cend());
+    const NameSet known = namesOf(category);
     QSet<QString> delivered;
     delivered.reserve(files.size());
     QList<NewEntry> entries;
@@ -105,7 +122,7 @@ Outcome merge(CurrentCategory& category, const QString& folder, const QStringLis
         if (taking)
             taking(name);
         const QString text = Ansi::decode(bytes);
-        if (text.isEmpty() || category.contains(name)) {
+        if (text.isEmpty() || known.contains(name)) {
             ++outcome.refused;
             continue;
         }

@@ -11,7 +11,8 @@
 // the fetched records, all of them in one transaction.
 namespace UpdateMerge {
 
-// The listed names the category does not hold in any letter case, in list order.
+// The listed names the category does not hold in any letter case, in list order (the
+// category's contains(), for a whole list at once).
 QStringList newNames(const QStringList& listed, const CurrentCategory& category);
 
 // The ordinary files of the scratch folder (hidden ones too: a name may begin with a
