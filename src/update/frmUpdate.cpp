@@ -98,7 +98,7 @@ void frmUpdate::Form_Load() {
     setWindowTitle(QStringLiteral("Обновление базы - ") +
                    (category ? QString::fromUtf8(category->title) : QString()));
     // In the alternative language this replaces the caption.
-    GlobalMain::ApplyLanguage();
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmUpdate::GetSettingUpdate() {
