@@ -182,7 +182,7 @@ private slots:
     void downloaderFetchesInParallelOverFewConnections();
     void downloaderCancelDropsEverything();
 
-    void opensFromTheMainWindow();
+    void runsFromTheMainWindow();
     void checkAgainstServer_data();
     void checkAgainstServer();
     void mergeTellsTheCategoryAndOffersWhatsNew_data();
@@ -439,9 +439,15 @@ void TestUpdate::downloaderCancelDropsEverything() {
 
 // ---- the window ----
 
-void TestUpdate::opensFromTheMainWindow() {
+void TestUpdate::runsFromTheMainWindow() {
     TestEnv env;
-    MainWindowFixture m(named({QStringLiteral("a")}));
+    TestHttpServer server;
+    server.reply(listTarget(kTable), listOf("Zed\r\nalpha\r\nBravo"));
+    server.reply(recordTarget(kTable, "Zed"), rec("Zed").reply);
+    server.reply(recordTarget(kTable, "Bravo"), rec("Bravo").reply);
+    MainWindowFixture m(named({QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
+    m.select(QStringLiteral("Charlie"));
+
     emit m.w.cmdUpdate->Click();
     QPointer<frmUpdate> w = lastModal<frmUpdate>(env);
     QVERIFY(w);
@@ -461,10 +467,16 @@ void TestUpdate::opensFromTheMainWindow() {
     for (QWidget* hidden : {static_cast<QWidget*>(w->List1), static_cast<QWidget*>(w->List2),
                             static_cast<QWidget*>(w->File1)})
         QVERIFY(!hidden->isVisible());
-    w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!w);
-    QVERIFY(env.dialogs.messages.isEmpty());
+
+    // The merged names take their sorted places in the main list, the count follows, and
+    // the entry the user had selected stays selected.
+    w->cmbServer->setEditText(server.root());
+    emit w->Command1->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w, 30000);
+    QCOMPARE(boxTexts(env).mid(0, 2), (QStringList{"Новых записей 2, обновить?", kUpdated}));
+    QCOMPARE(m.w.listModel->names(), (QStringList{"Alpha", "Bravo", "Charlie", "Zed"}));
+    QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 4"));
+    QCOMPARE(m.w.selectedName(), QStringLiteral("Charlie"));
 }
 
 void TestUpdate::checkAgainstServer_data() {
