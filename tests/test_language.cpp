@@ -136,6 +136,10 @@ QWidget* openWindow(const QString& cls, MainWindowFixture& main, const TestEnv& 
         main.w.cmdAbout_Click();
         return lastModalWindow();
     }
+    if (cls == QLatin1String("frmUpdate")) {
+        main.w.cmdUpdate_Click();
+        return lastModalWindow();
+    }
     if (cls == QLatin1String("frmSelectScreenShot")) {
         GlobalMain::state().CurrentItemName = QStringLiteral("Doom");
         frmSelectScreenShot::Open(&main.w);

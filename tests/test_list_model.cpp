@@ -100,6 +100,34 @@ void TestListModel::randomListsSortAsTheReferenceDoes() {
                             extra);
         }
         QCOMPARE(model.names(), expected);
+
+        // A batch (the update merge) lands where the same names one by one would, behind the
+        // rows the add window appended; a selected item stays selected.
+        if (round % 3 == 0)
+            model.appendUnsorted(randomName(rng));
+        QPersistentModelIndex selected;
+        if (model.count() > 0)
+            selected = model.index(int(rng.bounded(model.count())));
+        const QString selectedName = selected.data().toString();
+        CategoryListModel oneByOne;
+        oneByOne.setNames(model.names());
+        QStringList batch;
+        for (int i = int(rng.bounded(8)); i > 0; --i)
+            batch << randomName(rng);
+        if (round % 3 == 0) {
+            // setNames sorts the appended row in; keep it last as the model does.
+            oneByOne.setNames(model.names().mid(0, model.count() - 1));
+            for (const QString& name : batch)
+                oneByOne.insertSorted(name);
+            oneByOne.appendUnsorted(model.names().constLast());
+        } else {
+            for (const QString& name : batch)
+                oneByOne.insertSorted(name);
+        }
+        model.insertSortedMany(batch);
+        QCOMPARE(model.names(), oneByOne.names());
+        if (selected.isValid())
+            QCOMPARE(selected.data().toString(), selectedName);
     }
 }
 
@@ -124,7 +152,7 @@ void TestListModel::rowsStayWithTheirNames() {
         qint64 next = ascending ? 1000 : 50;
         for (int op = 0; op < 10; ++op) {
             const QString name = randomName(rng);
-            switch (rng.bounded(3)) {
+            switch (rng.bounded(4)) {
             case 0:
                 stored.insert(next, name);
                 model.insertSorted(name, next++);
@@ -133,6 +161,17 @@ void TestListModel::rowsStayWithTheirNames() {
                 stored.insert(next, name);
                 model.appendUnsorted(name, next++);
                 break;
+            case 2: {
+                QStringList batch;
+                QList<qint64> batchRows;
+                for (int i = int(rng.bounded(4)); i > 0; --i) {
+                    batch << randomName(rng);
+                    batchRows << next;
+                    stored.insert(next++, batch.last());
+                }
+                model.insertSortedMany(batch, batchRows);
+                break;
+            }
             default:
                 if (model.count() > 0) {
                     const int row = int(rng.bounded(model.count()));

@@ -74,6 +74,13 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -x "$root/usr/bin/$(sed -n 's/^Exec=//p' "$desktop")" ] || fail "the desktop entry starts no program"
 
+# The update-server publisher comes with the program; without arguments it says how to use it.
+publish="$root/usr/bin/vantrelic-publish"
+[ -x "$publish" ] || fail "no vantrelic-publish"
+rc=0
+"$publish" >/dev/null 2>&1 || rc=$?
+[ "$rc" = 2 ] || fail "vantrelic-publish without arguments ended with $rc, not 2"
+
 cmake --install "$here/build" --prefix "$scratch/portable" >/dev/null
 first_start "$scratch/portable/vantrelic" "$scratch/home2" "$scratch/portable"
 [ ! -e "$scratch/home2/.local/share/Vantrelic" ] || fail "the portable folder used the data folder"

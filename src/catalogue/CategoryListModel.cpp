@@ -3,6 +3,7 @@
 #include "catalogue/NameRule.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -148,6 +149,51 @@ int CategoryListModel::insertSorted(const QString& name, qint64 rowId) {
     ++m_sortedCount;
     endInsertRows();
     return row;
+}
+
+void CategoryListModel::insertSortedMany(const QStringList& names, const QList<qint64>& rowIds) {
+    if (names.isEmpty())
+        return;
+    const int oldCount = count();
+    const int first = int(m_names.size());
+    beginInsertRows(QModelIndex(), oldCount, oldCount + int(names.size()) - 1);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const qint64 rowId = rowIds.value(i, -1);
+        if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
+            m_rowIdsAscending = false;
+        m_names.append(names.at(i));
+        m_rowIds.append(rowId);
+        m_order.push_back(first + int(i));
+    }
+    endInsertRows();
+
+    // The new names sorted among themselves, then merged into the sorted rows: an equal name
+    // already listed stays first, as insertSorted() puts a new name after its equals.
+    const auto less = [this](int a, int b) {
+        return compareNames(m_names.at(a), m_names.at(b)) < 0;
+    };
+    std::vector<int> fresh(m_order.cbegin() + oldCount, m_order.cend());
+    std::stable_sort(fresh.begin(), fresh.end(), less);
+    std::vector<int> order;
+    order.reserve(m_order.size());
+    std::merge(m_order.cbegin(), m_order.cbegin() + m_sortedCount, fresh.cbegin(), fresh.cend(),
+               std::back_inserter(order), less);
+    // The rows the add window appended unsorted stay last.
+    order.insert(order.end(), m_order.cbegin() + m_sortedCount, m_order.cbegin() + oldCount);
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(m_names.size());
+    for (int row = 0; row < int(order.size()); ++row)
+        newRow[order[row]] = row;
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to << this->index(newRow[m_order[index.row()]], index.column());
+    changePersistentIndexList(from, to);
+    m_order = std::move(order);
+    m_sortedCount += int(names.size());
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int CategoryListModel::appendUnsorted(const QString& name, qint64 rowId) {

@@ -43,6 +43,11 @@ public:
 
     // Inserts into the sorted rows at the place the sort gives (after equal names).
     int insertSorted(const QString& name, qint64 rowId = -1);
+    // Inserts every name at the place the sort gives, as insertSorted() one by one would, but
+    // at the cost of one pass over the list: the names arrive as last rows and then take
+    // their places in one reordering (rowsInserted, then layoutChanged; selections follow
+    // their items). rowIds, when given, holds the stored row of each name.
+    void insertSortedMany(const QStringList& names, const QList<qint64>& rowIds = {});
     // Adds a new last row without sorting it in.
     int appendUnsorted(const QString& name, qint64 rowId = -1);
     void removeAt(int row);

@@ -248,8 +248,12 @@ CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
     } catch (const CatalogueError& e) {
         return failure(Status::StoreFailed, e.description());
     }
-    for (int i = 0; i < int(entries.size()); ++i)
-        m_list->insertSorted(entries.at(i).name, rows.value(i, -1));
+    // Sorted into the list in one pass, not one insertion per name.
+    QStringList names;
+    names.reserve(entries.size());
+    for (const NewEntry& e : entries)
+        names << e.name;
+    m_list->insertSortedMany(names, rows);
     emit entriesAdded(int(entries.size()));
     return done(rows.isEmpty() ? -1 : rows.constLast());
 }

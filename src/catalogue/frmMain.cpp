@@ -16,6 +16,7 @@
 #include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
+#include "update/frmUpdate.h"
 #include "windows/frmAbout.h"
 #include "windows/frmOptions.h"
 
@@ -528,7 +529,9 @@ void frmMain::cmdConfig_Click() {
     ShowModal(new frmOptions(this, std::move(effects)));
 }
 
-void frmMain::cmdUpdate_Click() {}
+void frmMain::cmdUpdate_Click() {
+    ShowModal(new frmUpdate(this, category()));
+}
 
 void frmMain::cmdAbout_Click() {
     ShowModal(new frmAbout(this));

@@ -1,0 +1,245 @@
+#include "update/frmUpdate.h"
+
+#include "app/APIandFunc.h"
+#include "app/AppPath.h"
+#include "app/GlobalMain.h"
+#include "app/Links.h"
+#include "catalogue/Categories.h"
+#include "catalogue/CurrentCategory.h"
+#include "ui/Dialogs.h"
+#include "ui/VistaButton.h"
+#include "update/UpdateMerge.h"
+#include "update/UpdateServer.h"
+#include "update/UrlDownloader.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QStringListModel>
+
+namespace {
+
+QListView* hiddenList(QWidget* parent, const char* name, QStringListModel* model, int x) {
+    auto* list = new QListView(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setModel(model);
+    list->setGeometry(x, 100, 100, 50);
+    list->setVisible(false);
+    return list;
+}
+
+} // namespace
+
+frmUpdate::frmUpdate(QWidget* owner, CurrentCategory& category, UrlDownloader* downloader)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_category(category),
+      m_downloader(downloader ? *downloader : UrlDownloader::shared()) {
+    setObjectName(QStringLiteral("frmUpdate"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(328, 81);
+
+    Label1 = new QLabel(QStringLiteral("Сервер:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 12, 49, 17);
+
+    cmbServer = new QComboBox(this);
+    cmbServer->setObjectName(QStringLiteral("cmbServer"));
+    cmbServer->setEditable(true);
+    cmbServer->setInsertPolicy(QComboBox::NoInsert);
+    cmbServer->addItems({Links::UpdateServer, Links::UpdateServerSecond, Links::UpdateMirror});
+    cmbServer->setGeometry(56, 8, 161, 21);
+
+    Command1 = new VistaButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setCaption(QStringLiteral("Обновить!"));
+    Command1->setGeometry(224, 6, 97, 25);
+    connect(Command1, &VistaButton::Click, this, &frmUpdate::Command1_Click);
+
+    stat = new QLabel(QStringLiteral("Вас приветстует менеджер обновлений Vantrelic..."), this);
+    stat->setObjectName(QStringLiteral("stat"));
+    stat->setGeometry(8, 48, 313, 17);
+
+    m_list1 = new QStringListModel(this);
+    m_list2 = new QStringListModel(this);
+    m_files = new QStringListModel(this);
+    List1 = hiddenList(this, "List1", m_list1, 8);
+    List2 = hiddenList(this, "List2", m_list2, 112);
+    File1 = hiddenList(this, "File1", m_files, 216);
+
+    m_fetch = new BackgroundFetch(m_downloader, this);
+    Form_Load();
+}
+
+frmUpdate::~frmUpdate() {
+    // Never leave a transfer writing into a folder we are about to remove.
+    m_fetch->cancel();
+    if (m_checking)
+        RemoveTEMP();
+}
+
+QStringList frmUpdate::items(const QListView* list) {
+    const auto* model = qobject_cast<const QStringListModel*>(list->model());
+    return model ? model->stringList() : QStringList();
+}
+
+QString frmUpdate::scratch() const {
+    return AppPath::file(QStringLiteral("tmp"));
+}
+
+QString frmUpdate::scratchBase() const {
+    return AppPath::file(QStringLiteral("tmp/base"));
+}
+
+void frmUpdate::Form_Load() {
+    GetSettingUpdate();
+    const Category* category = categoryByTable(m_category.table());
+    setWindowTitle(QStringLiteral("Обновление базы - ") +
+                   (category ? QString::fromUtf8(category->title) : QString()));
+    // In the alternative language this replaces the caption.
+    GlobalMain::ApplyLanguage(this);
+}
+
+void frmUpdate::GetSettingUpdate() {
+    ApplyWindowSettings(this);
+}
+
+void frmUpdate::Command1_Click() {
+    // One check at a time: a click while one runs does nothing.
+    if (m_checking)
+        return;
+    m_checking = true;
+    RemoveTEMP();
+    serverUrl = cmbServer->currentText();
+    m_table = m_category.table();
+    QDir().mkdir(scratch());
+    QDir().mkdir(scratchBase());
+    // Each check starts from nothing: names of an earlier check are not counted again.
+    m_list1->setStringList({});
+    m_list2->setStringList({});
+    m_files->setStringList({});
+    m_unsafe = 0;
+    stat->setText(QStringLiteral("Загружаем список..."));
+
+    const UrlDownloader::Job list{UpdateServer::listUrl(serverUrl, m_table),
+                                  AppPath::file(QStringLiteral("tmp/list.txt"))};
+    m_fetch->start({list}, {}, [this](const BackgroundFetch::Results& results) {
+        listFetched(results.constFirst().ok());
+    });
+}
+
+void frmUpdate::listFetched(bool ok) {
+    if (!ok) {
+        MsgBox(QStringLiteral("Произошла ошибка!"), Dialogs::Icon::None, Dialogs::Buttons::Ok,
+               QString(), this);
+        stat->setText(QStringLiteral("Ошибка обновления!"));
+        m_checking = false;
+        return;
+    }
+    ToSpiskok();
+    stat->setText(QStringLiteral("Проверяем наличие обновлений"));
+    CheckNewItems();
+
+    const int fresh = m_list2->rowCount();
+    if (fresh == 0) {
+        MsgBox(QStringLiteral("У вас самая свежая база данных!"), Dialogs::Icon::Information,
+               Dialogs::Buttons::Ok, QString(), this);
+        stat->setText(QStringLiteral("Обновлений нет."));
+        m_checking = false;
+        return;
+    }
+    const auto answer = MsgBox(QStringLiteral("Новых записей ") + QString::number(fresh) +
+                                   QStringLiteral(", обновить?"),
+                               Dialogs::Icon::Question, Dialogs::Buttons::YesNo, QString(), this);
+    if (answer != Dialogs::Answer::Yes) {
+        m_checking = false;
+        return;
+    }
+    updbase();
+}
+
+void frmUpdate::ToSpiskok() {
+    QFile file(AppPath::file(QStringLiteral("tmp/list.txt")));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const UpdateServer::NameList list = UpdateServer::parseList(bytes);
+    m_unsafe = list.unsafe;
+    m_list1->setStringList(list.names);
+}
+
+void frmUpdate::CheckNewItems() {
+    m_list2->setStringList(UpdateMerge::newNames(m_list1->stringList(), m_category));
+}
+
+void frmUpdate::updbase() {
+    const QStringList names = m_list2->stringList();
+    QList<UrlDownloader::Job> jobs;
+    jobs.reserve(names.size());
+    for (const QString& name : names)
+        jobs.append({UpdateServer::recordUrl(serverUrl, m_table, name),
+                     scratchBase() + QLatin1Char('/') + name, UpdateServer::kMaxRecordSize});
+    m_fetch->start(
+        std::move(jobs),
+        [this, names](int job) {
+            if (job >= 0 && job < names.size())
+                stat->setText(QStringLiteral("Загружаю ") + names.at(job));
+        },
+        [this](const BackgroundFetch::Results&) { recordsFetched(); });
+}
+
+void frmUpdate::recordsFetched() {
+    stat->setText(QStringLiteral("Загрузка завершена."));
+    adding();
+}
+
+void frmUpdate::adding() {
+    const QString base = scratchBase();
+    m_files->setStringList(UpdateMerge::scratchFiles(base));
+    UpdateMerge::Outcome outcome = UpdateMerge::merge(
+        m_category, base, m_files->stringList(), m_list2->stringList(),
+        [this](const QString& name) { stat->setText(QStringLiteral("Добавляем ") + name); });
+    outcome.unsafe = m_unsafe;
+
+    if (!outcome.store.ok()) {
+        // Nothing was appended; the window stays for another try.
+        MsgBox(QStringLiteral("Не удалось добавить записи!\n") + outcome.store.description,
+               Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
+        stat->setText(QStringLiteral("Ошибка обновления!"));
+        m_checking = false;
+        return;
+    }
+    if (outcome.added == outcome.asked && outcome.unsafe == 0)
+        MsgBox(QStringLiteral("База обновлена!"), Dialogs::Icon::None, Dialogs::Buttons::Ok,
+               QString(), this);
+    else
+        MsgBox(UpdateMerge::partialMessage(outcome),
+               outcome.added < outcome.asked ? Dialogs::Icon::Exclamation
+                                             : Dialogs::Icon::Information,
+               Dialogs::Buttons::Ok, QString(), this);
+
+    m_checking = false;
+    close();
+    Whatsnew();
+}
+
+void frmUpdate::Whatsnew() {
+    // The window has closed by now (it is deleted later): the question belongs to its owner.
+    QWidget* owner = parentWidget();
+    const auto answer =
+        MsgBox(QStringLiteral("Читать что нового? (будет выполнен переход на сайт)"),
+               Dialogs::Icon::Question, Dialogs::Buttons::YesNo, QString(), owner);
+    if (answer == Dialogs::Answer::Yes)
+        OpenLink(Links::WhatsNew, 2, owner);
+}
+
+void frmUpdate::RemoveTEMP() {
+    UpdateMerge::removeScratchFolder(scratchBase());
+    UpdateMerge::removeScratchFolder(scratch());
+}
+
+void frmUpdate::closeEvent(QCloseEvent* event) {
+    m_fetch->cancel();
+    m_checking = false;
+    RemoveTEMP();
+    event->accept();
+}

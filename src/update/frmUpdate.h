@@ -1,0 +1,77 @@
+#pragma once
+
+#include "update/BackgroundFetch.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class CurrentCategory;
+class QComboBox;
+class QLabel;
+class QListView;
+class QStringListModel;
+class UrlDownloader;
+class VistaButton;
+
+// "Обновление базы": fetches the server's list of the current category, asks about the names
+// the category lacks, fetches their records and appends them. Transfers run in the
+// background, so the window keeps repainting; closing it cancels them.
+class frmUpdate : public QWidget {
+    Q_OBJECT
+
+public:
+    // The downloader defaults to the program's own.
+    frmUpdate(QWidget* owner, CurrentCategory& category, UrlDownloader* downloader = nullptr);
+    ~frmUpdate() override;
+
+    QLabel* Label1 = nullptr;
+    QComboBox* cmbServer = nullptr;
+    VistaButton* Command1 = nullptr;
+    QLabel* stat = nullptr;
+    // Kept outside the visible area: the names read from the server, the new ones, and the
+    // fetched record files.
+    QListView* List1 = nullptr;
+    QListView* List2 = nullptr;
+    QListView* File1 = nullptr;
+
+    // The server address, taken from cmbServer when a check starts.
+    QString serverUrl;
+
+    void Form_Load();
+    void Command1_Click();
+    void ToSpiskok();
+    void CheckNewItems();
+    void updbase();
+    void adding();
+    void Whatsnew();
+    void RemoveTEMP();
+
+    // True from a click on Command1 until the check has ended.
+    bool checking() const { return m_checking; }
+    // The items of one of the hidden lists.
+    static QStringList items(const QListView* list);
+
+protected:
+    // Form_QueryUnload: however the window is closed, transfers stop and the scratch folders
+    // go.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void GetSettingUpdate();
+    void listFetched(bool ok);
+    void recordsFetched();
+    QString scratch() const;
+    QString scratchBase() const;
+
+    CurrentCategory& m_category;
+    UrlDownloader& m_downloader;
+    BackgroundFetch* m_fetch = nullptr;
+    QStringListModel* m_list1 = nullptr;
+    QStringListModel* m_list2 = nullptr;
+    QStringListModel* m_files = nullptr;
+    // The table of the check under way, and how many listed names could not be taken.
+    QString m_table;
+    int m_unsafe = 0;
+    bool m_checking = false;
+};
