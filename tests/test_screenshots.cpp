@@ -1,3 +1,4 @@
+#include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "catalogue/frmMain.h"
 #include "screenshots/ScreenshotCommands.h"
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QtTest>
+
+#include <sys/time.h>
 
 using Dialogs::Answer;
 using Dialogs::Buttons;
@@ -119,6 +122,8 @@ private slots:
     void attachRefusesBadInput_data();
     void attachRefusesBadInput();
     void entriesShareFilesByPrefix();
+    void presenceAgreesWithFolderScan_data();
+    void presenceAgreesWithFolderScan();
     void attachFromMainWindowEnablesView();
     void viewCommandChoosesViewerOrManager();
 
@@ -297,6 +302,38 @@ void TestScreenshots::entriesShareFilesByPrefix() {
     QCOMPARE(ScreenshotStore::filesOf("Doom"),
              QStringList({"Doom 3.jpg", "doom.BMP", "DOOM.gif", "Doom_b.gif"}));
     QCOMPARE(ScreenshotStore::filesOf("Doom 3"), QStringList({"Doom 3.jpg"}));
+}
+
+void TestScreenshots::presenceAgreesWithFolderScan_data() {
+    QTest::addColumn<QString>("entry");
+    for (const char* name : {"Кот", "кот", "КОТЁЛ", "Котё", "Ко?", "К*л", "*", "Пёс", "Дверь/Ко",
+                             "Дверь/кот", "Дверь", ".скрытый", "Папка", "ссылка", "Сова"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// The presence test answers from a listing of the folder kept between calls: it must answer
+// as a scan of the folder does, also once the folder changed behind its back.
+void TestScreenshots::presenceAgreesWithFolderScan() {
+    QFETCH(QString, entry);
+    TestEnv env;
+    const auto scan = [&] { return FileExists(ScreenshotStore::folderPath() + entry + '*'); };
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), false);
+    for (const char* name : {"Кот.jpg", "котёл_2.gif", ".скрытый.jpg", "Дверь/кот.jpg"})
+        env.writeBytes(shot(QString::fromUtf8(name)), "x");
+    QVERIFY(QDir().mkpath(env.path(shot("Папка.jpg"))));
+    QVERIFY(QFile::link(env.path(shot("Кот.jpg")), env.path(shot("ссылка.jpg"))));
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+
+    // An old folder is trusted from its listing until it changes.
+    const QByteArray folder = QFile::encodeName(ScreenshotStore::folderPath());
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(folder.constData(), hourAgo), 0);
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    env.writeBytes(shot("Сова.png"), "x");
+    QVERIFY(QFile::remove(env.path(shot("Кот.jpg"))));
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    QVERIFY(QDir(env.path("ScreenShots")).removeRecursively());
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), false);
 }
 
 void TestScreenshots::attachFromMainWindowEnablesView() {
