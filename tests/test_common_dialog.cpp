@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 #include "ui/clsCommonDialog.h"
 
+#include <QFileDialog>
 #include <QFont>
 #include <QTest>
 #include <QWidget>
@@ -47,6 +48,8 @@ private slots:
     void maxFileSizeBoundsPath();
     void defaultExtAddedToBareName_data();
     void defaultExtAddedToBareName();
+    void overwriteQuestionOnlyWhenFlagged_data();
+    void overwriteQuestionOnlyWhenFlagged();
     void destroyedOwnerIsForgotten();
 
     void showColor();
@@ -385,6 +388,38 @@ void TestCommonDialog::defaultExtAddedToBareName() {
     env.dialogs.files.push_back(typed);
     d.ShowSave();
     QCOMPARE(d.FileName(), fileName);
+}
+
+void TestCommonDialog::overwriteQuestionOnlyWhenFlagged_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("save, no flags") << true << 0 << false;
+    QTest::newRow("save, other flags") << true << 0x1004 << false;
+    QTest::newRow("save, overwrite prompt") << true << 0x2 << true;
+    QTest::newRow("open, no flags") << false << 0 << false;
+}
+
+void TestCommonDialog::overwriteQuestionOnlyWhenFlagged() {
+    QFETCH(bool, save);
+    QFETCH(int, flags);
+    QFETCH(bool, confirm);
+    TestEnv env;
+    clsCommonDialog& d = CommonDialog();
+    d.setFilter(kTextFilter);
+    d.setFlags(flags);
+    save ? d.ShowSave() : d.ShowOpen();
+    QCOMPARE(env.dialogs.fileRequests.size(), 1);
+    const Dialogs::FileRequest& request = env.dialogs.fileRequests.constFirst();
+    QCOMPARE(request.confirmOverwrite, confirm);
+
+    // Qt's dialog, set up for that request without being shown.
+    QFileDialog dialog;
+    Dialogs::prepareFileDialog(dialog, request);
+    QCOMPARE(dialog.acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.testOption(QFileDialog::DontConfirmOverwrite), !confirm);
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Текстовый файл *.txt (*.txt)")});
 }
 
 void TestCommonDialog::destroyedOwnerIsForgotten() {

@@ -111,6 +111,8 @@ void TestExport::saveItem() {
     QCOMPARE(asked.title, QStringLiteral("Сохранение пасхалки"));
     QCOMPARE(asked.nameFilters, QStringList{QStringLiteral("Текстовый файл *.txt (*.txt)")});
     QCOMPARE(asked.fileName, QString());
+    // The file written is not the one picked: no question about replacing the one picked.
+    QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(env.dialogs.fileOwners.first().data(), &m.w);
     QVERIFY(env.dialogs.messages.isEmpty()); // nothing is said after a save
     // No temporary file is left beside it.

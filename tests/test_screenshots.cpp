@@ -1,4 +1,3 @@
-#include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "catalogue/frmMain.h"
 #include "screenshots/ScreenshotCommands.h"
@@ -15,12 +14,11 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
 #include <QtTest>
-
-#include <sys/time.h>
 
 using Dialogs::Answer;
 using Dialogs::Buttons;
@@ -122,8 +120,10 @@ private slots:
     void attachRefusesBadInput_data();
     void attachRefusesBadInput();
     void entriesShareFilesByPrefix();
-    void presenceAgreesWithFolderScan_data();
-    void presenceAgreesWithFolderScan();
+    void namesAreLiteralPrefixes_data();
+    void namesAreLiteralPrefixes();
+    void wildcardsInNameFromMainWindow();
+    void tooLargePictures();
     void attachFromMainWindowEnablesView();
     void viewCommandChoosesViewerOrManager();
 
@@ -304,36 +304,132 @@ void TestScreenshots::entriesShareFilesByPrefix() {
     QCOMPARE(ScreenshotStore::filesOf("Doom 3"), QStringList({"Doom 3.jpg"}));
 }
 
-void TestScreenshots::presenceAgreesWithFolderScan_data() {
+void TestScreenshots::namesAreLiteralPrefixes_data() {
     QTest::addColumn<QString>("entry");
-    for (const char* name : {"Кот", "кот", "КОТЁЛ", "Котё", "Ко?", "К*л", "*", "Пёс", "Дверь/Ко",
-                             "Дверь/кот", "Дверь", ".скрытый", "Папка", "ссылка", "Сова"})
-        QTest::newRow(name) << QString::fromUtf8(name);
+    QTest::addColumn<QStringList>("files");
+    // In the folder: axxbz[c]1.jpg, a*b?[c].jpg, A*B?[C]_2.gif, a?.bmp
+    QTest::newRow("star and question mark")
+        << "a*b?[c]" << QStringList{"a*b?[c].jpg", "A*B?[C]_2.gif"};
+    QTest::newRow("letter case ignored")
+        << "A*b?[C]" << QStringList{"a*b?[c].jpg", "A*B?[C]_2.gif"};
+    QTest::newRow("brackets") << "axxbz[c]" << QStringList{"axxbz[c]1.jpg"};
+    QTest::newRow("question mark alone") << "a?" << QStringList{"a?.bmp"};
+    QTest::newRow("star alone") << "*" << QStringList();
+    QTest::newRow("a star that would match") << "a*1" << QStringList();
+    QTest::newRow("plain beginning")
+        << "a" << QStringList{"a*b?[c].jpg", "A*B?[C]_2.gif", "a?.bmp", "axxbz[c]1.jpg"};
 }
 
-// The presence test answers from a listing of the folder kept between calls: it must answer
-// as a scan of the folder does, also once the folder changed behind its back.
-void TestScreenshots::presenceAgreesWithFolderScan() {
+void TestScreenshots::namesAreLiteralPrefixes() {
     QFETCH(QString, entry);
+    QFETCH(QStringList, files);
     TestEnv env;
-    const auto scan = [&] { return FileExists(ScreenshotStore::folderPath() + entry + '*'); };
-    QCOMPARE(ScreenshotStore::hasScreenshots(entry), false);
-    for (const char* name : {"Кот.jpg", "котёл_2.gif", ".скрытый.jpg", "Дверь/кот.jpg"})
-        env.writeBytes(shot(QString::fromUtf8(name)), "x");
-    QVERIFY(QDir().mkpath(env.path(shot("Папка.jpg"))));
-    QVERIFY(QFile::link(env.path(shot("Кот.jpg")), env.path(shot("ссылка.jpg"))));
-    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    for (const char* name : {"axxbz[c]1.jpg", "a*b?[c].jpg", "A*B?[C]_2.gif", "a?.bmp"})
+        env.writeBytes(shot(name), "x");
+    QCOMPARE(ScreenshotStore::filesOf(entry), files);
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), !files.isEmpty());
 
-    // An old folder is trusted from its listing until it changes.
-    const QByteArray folder = QFile::encodeName(ScreenshotStore::folderPath());
-    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-    QCOMPARE(::utimes(folder.constData(), hourAgo), 0);
-    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
-    env.writeBytes(shot("Сова.png"), "x");
-    QVERIFY(QFile::remove(env.path(shot("Кот.jpg"))));
-    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
-    QVERIFY(QDir(env.path("ScreenShots")).removeRecursively());
-    QCOMPARE(ScreenshotStore::hasScreenshots(entry), false);
+    GlobalMain::state().CurrentItemName = entry;
+    frmSelectScreenShot manager;
+    manager.Form_Load();
+    QCOMPARE(items(manager.File1), files);
+}
+
+void TestScreenshots::wildcardsInNameFromMainWindow() {
+    TestEnv env;
+    MainFixture f({"a*b?[c]", "axxbz", "a?"});
+    writePicture(env, shot("axxbz[c]1.jpg"), {8, 8}, "jpg");
+    writePicture(env, shot("ab.jpg"), {8, 8}, "jpg");
+
+    // Another entry's file that the name would match as a pattern does not count.
+    f.select("a*b?[c]");
+    QVERIFY(!f.viewEnabled());
+    f.select("axxbz");
+    QVERIFY(f.viewEnabled());
+
+    // The first picture of "a?" is a first, though "ab.jpg" would match "a?.jpg".
+    f.select("a?");
+    QVERIFY(!f.viewEnabled());
+    env.dialogs.files.push_back(writePicture(env, "src/1.jpg", {9, 9}, "jpg"));
+    f.w.mnuAddScreenShot_Click();
+    QVERIFY(env.dialogs.inputRequests.isEmpty());
+    QVERIFY(QFileInfo(env.path(shot("a?.jpg"))).isFile());
+    QVERIFY(f.viewEnabled());
+
+    // Its own files are found and shown: the viewer for one, the manager for two.
+    f.select("a*b?[c]");
+    writePicture(env, shot("a*b?[c].jpg"), {11, 7}, "jpg");
+    f.select("a?");
+    f.select("a*b?[c]");
+    QVERIFY(f.viewEnabled());
+    f.w.cmdViewScreen_Click();
+    QCOMPARE(items(f.w.File1), QStringList({"a*b?[c].jpg"}));
+    frmScreen* viewer = lastModal<frmScreen>(env);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->Image1->size(), QSize(11, 7));
+    viewer->close();
+    settle();
+
+    writePicture(env, shot("a*b?[c]_2.jpg"), {8, 8}, "jpg");
+    f.w.cmdViewScreen_Click();
+    QCOMPARE(items(f.w.File1), QStringList({"a*b?[c].jpg", "a*b?[c]_2.jpg"}));
+    frmSelectScreenShot* manager = lastModal<frmSelectScreenShot>(env);
+    QVERIFY(manager);
+    QCOMPARE(items(manager->File1), QStringList({"a*b?[c].jpg", "a*b?[c]_2.jpg"}));
+}
+
+// A PNG of 20000 x 20000 pixels, one bit each: valid, a few kilobytes, and far more than
+// the picture loader will decode.
+static QByteArray hugePng() {
+    QImage image(20000, 20000, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png"))
+        qFatal("cannot write a large picture");
+    return bytes;
+}
+
+void TestScreenshots::tooLargePictures() {
+    TestEnv env;
+    QByteArray huge = hugePng();
+    QBuffer header(&huge);
+    QCOMPARE(QImageReader(&header).size(), QSize(20000, 20000));
+    env.writeBytes("src/huge.png", huge);
+    QWidget owner;
+
+    // Attaching: refused as too large, not as something that is no picture.
+    env.dialogs.files.push_back(env.path("src/huge.png"));
+    QVERIFY(!AttachScreenshot(&owner, "Doom"));
+    QCOMPARE(env.dialogs.messages.size(), 1);
+    QCOMPARE(env.dialogs.messages[0].text, ScreenshotStore::kTooLarge + env.path("src/huge.png"));
+    QCOMPARE(env.dialogs.messages[0].icon, Icon::Exclamation);
+    QVERIFY(!QFileInfo::exists(env.path("ScreenShots")));
+
+    // Viewing one that got there some other way: the same reason, and no window.
+    env.writeBytes(shot("Doom.png"), huge);
+    GlobalMain::state().ScreenShotPath = env.path(shot("Doom.png"));
+    GlobalMain::state().FromSelectList = false;
+    frmScreen::Open(&owner);
+    QCOMPARE(env.dialogs.messages.size(), 2);
+    QCOMPARE(env.dialogs.messages[1].text, ScreenshotStore::kTooLarge + env.path(shot("Doom.png")));
+    QVERIFY(env.dialogs.modalWindows.isEmpty());
+    QVERIFY(!anyViewerVisible());
+
+    // Stepping onto it from the manager: said, and the picture shown stays.
+    writePicture(env, shot("Doom.bmp"), {10, 12}, "bmp");
+    frmSelectScreenShot* manager = openManager(env, "Doom");
+    QVERIFY(manager);
+    QCOMPARE(items(manager->File1), QStringList({"Doom.bmp", "Doom.png"}));
+    manager->File1->setCurrentRow(0);
+    manager->VistaButton1_Click();
+    frmScreen* viewer = lastModal<frmScreen>(env);
+    QVERIFY(viewer);
+    QTest::keyClick(viewer, Qt::Key_Right);
+    QCOMPARE(env.dialogs.messages.size(), 3);
+    QCOMPARE(env.dialogs.messages[2].text, ScreenshotStore::kTooLarge + env.path(shot("Doom.png")));
+    QCOMPARE(viewer->shownFile(), env.path(shot("Doom.bmp")));
 }
 
 void TestScreenshots::attachFromMainWindowEnablesView() {

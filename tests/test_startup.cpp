@@ -11,18 +11,24 @@
 #include "catalogue/frmMain.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
+#include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 #include <optional>
 
@@ -136,6 +142,7 @@ private slots:
     void sampleLanguageFileAtFirstStart_data();
     void sampleLanguageFileAtFirstStart();
     void writableQuestion();
+    void qtTextsAreRussian();
 };
 
 void TestStartup::firstStartInEmptyFolder() {
@@ -641,6 +648,48 @@ void TestStartup::writableQuestion() {
     const bool writable = AppPath::isWritable(locked);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!writable);
+}
+
+void TestStartup::qtTextsAreRussian() {
+    // Everything the start-up step changes for the whole process is put back afterwards.
+    struct Restore {
+        QLocale locale;
+        ~Restore() {
+            QLocale::setDefault(locale);
+            for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        }
+    } restore{QLocale()};
+    QVERIFY(LoadQtTranslations());
+    QCOMPARE(QLocale().language(), QLocale::Russian);
+
+    auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+    // The standard buttons of every message box.
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Yes | QDialogButtonBox::No |
+                             QDialogButtonBox::Cancel);
+    QCOMPARE(plain(buttons.button(QDialogButtonBox::Ok)->text()), QStringLiteral("ОК"));
+    QCOMPARE(plain(buttons.button(QDialogButtonBox::Yes)->text()), QStringLiteral("Да"));
+    QCOMPARE(plain(buttons.button(QDialogButtonBox::No)->text()), QStringLiteral("Нет"));
+    QCOMPARE(plain(buttons.button(QDialogButtonBox::Cancel)->text()), QStringLiteral("Отмена"));
+
+    // The file dialog as the export command sets it up.
+    QFileDialog dialog;
+    Dialogs::FileRequest save;
+    save.save = true;
+    Dialogs::prepareFileDialog(dialog, save);
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+        const auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
+        QVERIFY2(label, name);
+        QVERIFY2(!label->text().isEmpty() && !label->text().contains(latin),
+                 qPrintable(label->text()));
+    }
+    const auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box);
+    QCOMPARE(plain(box->button(QDialogButtonBox::Save)->text()), QStringLiteral("Сохранить"));
+    QCOMPARE(plain(box->button(QDialogButtonBox::Cancel)->text()), QStringLiteral("Отмена"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 #include "ui/VistaButton.h"
 
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -42,6 +43,11 @@ QStringList cells(const QString& strip, std::initializer_list<int> numbers) {
     for (int n : numbers)
         out << strip + QLatin1Char(' ') + QString::number(n);
     return out;
+}
+
+// A colour as "#RRGGBB", for comparisons that read well when they fail.
+QString hex(QRgb rgb) {
+    return QColor(rgb).name().toUpper();
 }
 
 QImage skinCell(const QString& strip, int cell) {
@@ -467,43 +473,139 @@ private slots:
         QCOMPARE(wide.pixel(64, 20), cell.pixel(9, 16)); // lower body
     }
 
-    void skinsFollowTheFaceColours() {
-        const QImage pc = QImage(QStringLiteral(":/skins/pc.png"));
-        QCOMPARE(pc.size(), QSize(90, 21));
-        QVERIFY(!pc.hasAlphaChannel());
-        struct Expect {
+    // Every cell of the three strips against the face table: the outline all round, the
+    // upper and lower body, and the four pixels outside the rounded corners.
+    void skinCellsFollowTheFaceTable_data() {
+        QTest::addColumn<QString>("strip");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QList<QRgb>>("outline"); // left and right side, top, bottom
+        QTest::addColumn<QRgb>("upper");          // 0: in-between frame, see below
+        QTest::addColumn<QRgb>("lower");
+        QTest::addColumn<QList<QRgb>>("corners"); // top-left, top-right, bottom-left, -right
+        const QList<QRgb> beige{0xDDD7C5, 0xE1DCCA, 0xECEAD9, 0xF9F8F2};
+        const QList<QRgb> white{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+        auto all = [](QRgb c) { return QList<QRgb>{c, c, c}; };
+        const QList<QRgb> pressed{0x214968, 0x1D415C, 0x2C628B};
+        QTest::newRow("pc 0 normal")
+            << "pc" << 0 << all(0x8E8F8F) << 0xF0F0F0u << 0xD8D8D8u << beige;
+        QTest::newRow("pc 1 pressed") << "pc" << 1 << pressed << 0xC1E3F6u << 0x97D1F0u << beige;
+        QTest::newRow("pc 2 disabled")
+            << "pc" << 2 << all(0xADB2B5) << 0xF4F4F4u << 0xF4F4F4u << white;
+        QTest::newRow("pc 3 hot") << "pc" << 3 << all(0x3C7FB1) << 0xDFF2FCu << 0xABDDF8u << beige;
+        QTest::newRow("pc 4 default")
+            << "pc" << 4 << all(0x8E8F8F) << 0xF2F2F2u << 0xDCDCDCu << beige;
+        QTest::newRow("moves 0") << "moves" << 0 << all(0x8E8F8F) << 0xF0F0F0u << 0xD8D8D8u
+                                 << white;
+        QTest::newRow("moves 1") << "moves" << 1 << all(0x7A8B97) << 0u << 0u << white;
+        QTest::newRow("moves 2") << "moves" << 2 << all(0x6387A1) << 0u << 0u << white;
+        QTest::newRow("moves 3") << "moves" << 3 << all(0x4681AD) << 0u << 0u << white;
+        QTest::newRow("moves 4") << "moves" << 4 << all(0x3C7FB1) << 0xDFF2FCu << 0xABDDF8u
+                                 << white;
+        QTest::newRow("downs 0") << "downs" << 0 << pressed << 0xC1E3F6u << 0x97D1F0u << white;
+        QTest::newRow("downs 1") << "downs" << 1 << all(0x275679) << 0u << 0u << white;
+        QTest::newRow("downs 2") << "downs" << 2 << all(0x2F658E) << 0u << 0u << white;
+        QTest::newRow("downs 3") << "downs" << 3 << all(0x3978A8) << 0u << 0u << white;
+        QTest::newRow("downs 4") << "downs" << 4 << all(0x3C7FB1) << 0xDFF2FCu << 0xABDDF8u
+                                 << white;
+    }
+
+    void skinCellsFollowTheFaceTable() {
+        QFETCH(QString, strip);
+        QFETCH(int, cell);
+        QFETCH(QList<QRgb>, outline);
+        QFETCH(QRgb, upper);
+        QFETCH(QRgb, lower);
+        QFETCH(QList<QRgb>, corners);
+        const QImage whole(QStringLiteral(":/skins/%1.png").arg(strip));
+        QCOMPARE(whole.size(), QSize(90, 21));
+        QVERIFY(!whole.hasAlphaChannel());
+        const QImage c = skinCell(strip, cell);
+        auto at = [&c](int x, int y) { return hex(c.pixel(x, y)); };
+
+        for (int y = 3; y <= 17; ++y) {
+            QCOMPARE(at(0, y), hex(outline[0]));
+            QCOMPARE(at(17, y), hex(outline[0]));
+        }
+        for (int x = 3; x <= 14; ++x) {
+            QCOMPARE(at(x, 0), hex(outline[1]));
+            QCOMPARE(at(x, 20), hex(outline[2]));
+        }
+        if (upper) {
+            for (int y = 2; y <= 9; ++y)
+                QCOMPARE(at(9, y), hex(upper));
+            for (int y = 10; y <= 18; ++y)
+                QCOMPARE(at(9, y), hex(lower));
+        }
+        QCOMPARE(at(0, 0), hex(corners[0]));
+        QCOMPARE(at(17, 0), hex(corners[1]));
+        QCOMPARE(at(0, 20), hex(corners[2]));
+        QCOMPARE(at(17, 20), hex(corners[3]));
+    }
+
+    // The faces' particular lines, and the end frames of the animations: the static faces
+    // they start and end on, all but the corners.
+    void skinDetails() {
+        const QImage defaultFace = skinCell("pc", 4);
+        QCOMPARE(hex(defaultFace.pixel(9, 1)), QStringLiteral("#04CCFE"));
+        QCOMPARE(hex(defaultFace.pixel(1, 15)), QStringLiteral("#04CCFE"));
+        QCOMPARE(hex(defaultFace.pixel(16, 15)), QStringLiteral("#04CCFE"));
+        const QImage pressed = skinCell("pc", 1);
+        QCOMPARE(hex(pressed.pixel(1, 15)), QStringLiteral("#2B91C5"));
+        QCOMPARE(hex(pressed.pixel(16, 15)), QStringLiteral("#2B91C5"));
+        // Darker towards the sides: the lower body lightens from the outline inwards.
+        QVERIFY(qGray(pressed.pixel(2, 15)) < qGray(pressed.pixel(4, 15)));
+
+        const struct {
             const char* strip;
             int cell;
-            QRgb outline, upper, lower, topLeft;
-        };
-        const Expect expects[] = {
-            {"pc", 0, 0x8E8F8F, 0xF0F0F0, 0xD8D8D8, 0xDDD7C5},
-            {"pc", 1, 0x214968, 0xC1E3F6, 0x97D1F0, 0xDDD7C5},
-            {"pc", 2, 0xADB2B5, 0xF4F4F4, 0xF4F4F4, 0xFFFFFF},
-            {"pc", 3, 0x3C7FB1, 0xDFF2FC, 0xABDDF8, 0xDDD7C5},
-            {"pc", 4, 0x8E8F8F, 0xF2F2F2, 0xDCDCDC, 0xDDD7C5},
-            {"moves", 0, 0x8E8F8F, 0xF0F0F0, 0xD8D8D8, 0xFFFFFF},
-            {"moves", 2, 0x6387A1, 0, 0, 0xFFFFFF},
-            {"moves", 4, 0x3C7FB1, 0xDFF2FC, 0xABDDF8, 0xFFFFFF},
-            {"downs", 0, 0x214968, 0xC1E3F6, 0x97D1F0, 0xFFFFFF},
-            {"downs", 3, 0x3978A8, 0, 0, 0xFFFFFF},
-        };
-        for (const Expect& e : expects) {
-            const QImage cell = skinCell(QString::fromLatin1(e.strip), e.cell);
-            const QByteArray what = QByteArray(e.strip) + ' ' + QByteArray::number(e.cell);
-            QVERIFY2((cell.pixel(0, 10) & 0xFFFFFF) == e.outline, what);
-            if (e.upper)
-                QVERIFY2((cell.pixel(9, 5) & 0xFFFFFF) == e.upper, what);
-            if (e.lower)
-                QVERIFY2((cell.pixel(9, 15) & 0xFFFFFF) == e.lower, what);
-            QVERIFY2((cell.pixel(0, 0) & 0xFFFFFF) == e.topLeft, what);
+            int face;
+        } ends[] = {{"moves", 0, 0}, {"moves", 4, 3}, {"downs", 0, 1}, {"downs", 4, 3}};
+        for (const auto& e : ends) {
+            const QImage frame = skinCell(e.strip, e.cell);
+            const QImage face = skinCell("pc", e.face);
+            for (int y = 0; y < VistaButton::kCellHeight; ++y)
+                for (int x = 0; x < VistaButton::kCellWidth; ++x) {
+                    const bool corner = (x < 2 || x > 15) && (y < 2 || y > 18);
+                    if (!corner)
+                        QVERIFY2(frame.pixel(x, y) == face.pixel(x, y),
+                                 qPrintable(QStringLiteral("%1 %2 at %3,%4")
+                                                .arg(e.strip)
+                                                .arg(e.cell)
+                                                .arg(x)
+                                                .arg(y)));
+                }
         }
-        // The default face's inner line is cyan; the pressed face darkens towards its sides.
-        QCOMPARE(skinCell("pc", 4).pixel(9, 1) & 0xFFFFFF, 0x04CCFEu);
-        // ...and frames the whole face, down both sides of the lower body too.
-        QCOMPARE(skinCell("pc", 4).pixel(1, 15) & 0xFFFFFF, 0x04CCFEu);
-        QCOMPARE(skinCell("pc", 4).pixel(16, 15) & 0xFFFFFF, 0x04CCFEu);
-        QCOMPARE(skinCell("pc", 1).pixel(1, 15) & 0xFFFFFF, 0x2B91C5u);
+    }
+
+    // Between the end frames the body moves step by step from one face to the other, every
+    // colour channel one way; the hover frames grow bluer as they go.
+    void inBetweenFramesBlend_data() {
+        QTest::addColumn<QString>("strip");
+        QTest::newRow("moves") << "moves";
+        QTest::newRow("downs") << "downs";
+    }
+
+    void inBetweenFramesBlend() {
+        QFETCH(QString, strip);
+        for (const QPoint body : {QPoint(9, 5), QPoint(9, 14)}) {
+            QList<QRgb> frames;
+            for (int n = 0; n < 5; ++n)
+                frames << skinCell(strip, n).pixel(body);
+            for (int n = 1; n < 4; ++n) {
+                QVERIFY(frames[n] != frames[n - 1]);
+                using Channel = int (*)(QRgb);
+                for (const Channel channel : {Channel(qRed), Channel(qGreen), Channel(qBlue)}) {
+                    const int before = channel(frames[n - 1]);
+                    const int here = channel(frames[n]);
+                    const int after = channel(frames[n + 1]);
+                    QVERIFY2((before <= here && here <= after) || (before >= here && here >= after),
+                             qPrintable(QStringLiteral("%1 cell %2").arg(strip).arg(n)));
+                }
+                if (strip == QLatin1String("moves"))
+                    QVERIFY(qBlue(frames[n]) - qRed(frames[n]) >
+                            qBlue(frames[n - 1]) - qRed(frames[n - 1]));
+            }
+        }
     }
 };
 

@@ -11,7 +11,7 @@ build="$here/build"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-dev
           qt6-image-formats-plugins libgl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
           libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
-          qt6-qpa-plugins fonts-dejavu-core fonts-liberation2)
+          qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core fonts-liberation2)
 # Only for the package: dpkg-shlibdeps and file declare its dependencies, the other two
 # validate its desktop entry and metainfo.
 [ "${1:-run}" != package ] || packages+=(dpkg-dev file desktop-file-utils appstream)

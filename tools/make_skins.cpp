@@ -86,12 +86,14 @@ Face defaultFace() {
     return f;
 }
 
-// A face part of the way from `a` to `b`; the side outline is given exactly.
+// A face part of the way from `a` to `b`. The in-between frames have one outline colour all
+// round (the pressed face's darker top and lighter bottom do not carry over into them), given
+// exactly rather than mixed, so each frame keeps the colour it was drawn with.
 Face between(const Face& a, const Face& b, double t, QColor outline) {
     Face f;
     f.outline = outline;
-    f.outlineTop = mix(a.outlineTop, b.outlineTop, t);
-    f.outlineBottom = mix(a.outlineBottom, b.outlineBottom, t);
+    f.outlineTop = outline;
+    f.outlineBottom = outline;
     f.inner = mix(a.inner, b.inner, t);
     f.upper = mix(a.upper, b.upper, t);
     f.lower = mix(a.lower, b.lower, t);

@@ -11,4 +11,6 @@ void reset() {
     state() = State{};
 }
 
+void ApplyLanguage() {}
+
 } // namespace GlobalMain

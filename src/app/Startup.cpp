@@ -11,6 +11,44 @@
 #include "windows/frmLogo.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// Qt's Russian catalogue leaves the OK button in Latin letters; Russian boxes say "ОК".
+class RussianOk : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QPlatformTheme") == 0 && qstrcmp(sourceText, "OK") == 0)
+            return QStringLiteral("ОК");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+bool LoadQtTranslations() {
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    // Installed last, so asked first.
+    QCoreApplication::installTranslator(new RussianOk(QCoreApplication::instance()));
+    return true;
+}
 
 void initVantrelicImages() {
     static bool done = false;

@@ -15,6 +15,12 @@ bool ChooseAppPath(const QString& programFolder);
 
 } // namespace GlobalMain
 
+// Qt's own texts (standard buttons, the file dialog) in Russian whatever the system's
+// locale, with Russian the default locale for the numbers and dates they show. Run once,
+// before any window exists. False when Qt's Russian translations are not installed: those
+// texts then stay in English.
+bool LoadQtTranslations();
+
 // Registers the pictures of the main window and the splash screen. The resources live in a
 // static library, so they must be pulled in by name; calling this more than once is harmless.
 void initVantrelicImages();

@@ -30,6 +30,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Ties the windows to the installed desktop entry, so the desktop shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vantrelic"));
+    // Standard buttons and dialogs speak Russian like the rest of the program.
+    LoadQtTranslations();
     // One style for every control of every window, chosen once before any window exists.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The program ends only through its own exit paths; a closed splash must not end it

@@ -6,6 +6,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QLabel>
@@ -48,6 +49,7 @@ frmAddNewField::frmAddNewField(frmMain* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Добавление новой записи"));
     setFixedSize(393, 329);
+    setFont(InterfaceFont());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -5,6 +5,7 @@
 #include "app/GlobalMain.h"
 #include "catalogue/frmMain.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QLabel>
@@ -18,6 +19,7 @@ frmEditItem::frmEditItem(frmMain* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Редактирование записи"));
     setFixedSize(393, 329);
+    setFont(InterfaceFont());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -12,7 +12,11 @@
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
 #include "ui/Dialogs.h"
+#include "ui/ElidingRows.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
+#include "windows/frmAbout.h"
+#include "windows/frmOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,14 +74,7 @@ frmMain::frmMain(QWidget* parent)
     setFixedSize(720, 549);
     setAutoFillBackground(true);
     paintBack(this);
-    // The layout was drawn for a compact 8-point face; a wide default font would clip the
-    // labels, so the window asks for the narrow sans faces first.
-    QFont face;
-    face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    face.setPixelSize(11);
-    setFont(face);
+    setFont(InterfaceFont());
 
     QIcon icon;
     icon.addFile(QStringLiteral(":/images/icon16.png"), QSize(16, 16));
@@ -116,6 +113,7 @@ void frmMain::buildControls() {
     List1->setUniformItemSizes(true);
     List1->setLayoutMode(QListView::Batched);
     List1->setBatchSize(2000);
+    ElideLongRows(List1);
     paintBack(List1);
     List1->viewport()->installEventFilter(this);
 
@@ -294,6 +292,10 @@ void frmMain::selectRow(int row) {
 void frmMain::setScreenshotCommandsEnabled(bool enabled) {
     cmdViewScreen->setEnabled(enabled);
     mnuScrShot->setEnabled(enabled);
+}
+
+void frmMain::setRunCounterVisible(bool visible) {
+    Label1->setVisible(visible);
 }
 
 bool frmMain::selectCategory(const QString& title) {
@@ -495,13 +497,21 @@ void frmMain::List1_KeyDown(int KeyCode, int Shift) {
     }
 }
 
-// ---- buttons whose windows arrive later ----
+// ---- the other windows ----
 
-void frmMain::cmdConfig_Click() {}
+void frmMain::cmdConfig_Click() {
+    frmOptions::OwnerEffects effects;
+    effects.setTransparency = [this](int level) { SetTransparency(this, level); };
+    effects.setTopmost = [this](bool on) { on ? SetTopmost(this) : SetNotTopmost(this); };
+    effects.setRunCounterVisible = [this](bool visible) { setRunCounterVisible(visible); };
+    ShowModal(new frmOptions(this, std::move(effects)));
+}
 
 void frmMain::cmdUpdate_Click() {}
 
-void frmMain::cmdAbout_Click() {}
+void frmMain::cmdAbout_Click() {
+    ShowModal(new frmAbout(this));
+}
 
 // ---- the move submenu ----
 

@@ -90,6 +90,8 @@ public:
     void selectRow(int row);
     // The view button and its menu item are always enabled together.
     void setScreenshotCommandsEnabled(bool enabled);
+    // Shows or hides the run counter (the options dialog does so at once).
+    void setRunCounterVisible(bool visible);
     // Chooses a category by its selector title; the category is loaded even when it was the
     // current one already. False when there is no such title.
     bool selectCategory(const QString& title);

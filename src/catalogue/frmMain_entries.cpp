@@ -11,6 +11,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
+#include "screenshots/ScreenshotStore.h"
 #include "ui/Dialogs.h"
 #include "windows/Activation.h"
 #include "windows/Form1.h"
@@ -66,8 +67,7 @@ void frmMain::List1_Click() {
     } catch (const CatalogueError&) {
     }
 
-    setScreenshotCommandsEnabled(
-        FileExists(AppPath::file(QStringLiteral("ScreenShots/")) + name + QLatin1Char('*')));
+    setScreenshotCommandsEnabled(ScreenshotStore::hasScreenshots(name));
 
     st.CurrentItemName = name;
 

@@ -55,13 +55,19 @@ bool AttachScreenshot(QWidget* owner, const QString& entryName) {
         refuse(owner, ScreenshotStore::kBadExtension + source);
         return false;
     }
-    if (!ScreenshotStore::isPicture(source)) {
+    switch (ScreenshotStore::readPicture(source)) {
+    case ScreenshotStore::Picture::Readable:
+        break;
+    case ScreenshotStore::Picture::NotAPicture:
         refuse(owner, ScreenshotStore::kNotAPicture + source);
+        return false;
+    case ScreenshotStore::Picture::TooLarge:
+        refuse(owner, ScreenshotStore::kTooLarge + source);
         return false;
     }
 
     QString fileName = ScreenshotStore::firstFileName(entryName, extension);
-    if (FileExists(ScreenshotStore::pathOf(fileName))) {
+    if (ScreenshotStore::contains(fileName)) {
         const QString prefix =
             InputBox(ScreenshotStore::kPrefixPrompt, GlobalMain::kAppTitle, QString(), owner);
         if (prefix.isEmpty())

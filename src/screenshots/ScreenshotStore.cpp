@@ -1,96 +1,46 @@
 #include "screenshots/ScreenshotStore.h"
 
-#include "app/APIandFunc.h"
 #include "app/AppPath.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <ctime>
-#include <sys/stat.h>
-#include <vector>
+#include <climits>
+
+namespace ScreenshotStore {
 
 namespace {
 
-// The ordinary files of the screenshot folder, read once and read again only when the folder
-// has changed: every selection in the main list asks whether its entry has pictures, and a
-// folder of thousands of files would otherwise be read on each keystroke.
-class FolderListing {
-public:
-    static FolderListing& instance() {
-        static FolderListing listing;
-        return listing;
-    }
+// Letter case is ignored as the folder's wildcard search ignores it: whole code points,
+// folded.
+QList<uint> folded(const QString& text) {
+    return text.toCaseFolded().toUcs4();
+}
 
-    // The listing of the folder as it is now.
-    void refresh(const QString& folder) {
-        const Stamp now = stampOf(folder);
-        if (m_valid && folder == m_folder && now == m_stamp)
+bool startsWith(const QList<uint>& name, const QList<uint>& prefix) {
+    return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin());
+}
+
+// Visits the ordinary files of the folder (no folders, no hidden dot-files) whose folded
+// name passes the test, until visit returns false.
+template <typename Test, typename Visit> void forEachFile(Test test, Visit visit) {
+    QDirIterator it(folderPath(), QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile() || info.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        if (test(folded(info.fileName())) && !visit(info.fileName()))
             return;
-        timespec started{};
-        clock_gettime(CLOCK_REALTIME, &started);
-        names = MatchingFiles(folder, QStringLiteral("*"));
-        folded.clear();
-        folded.reserve(std::size_t(names.size()));
-        for (const QString& n : names)
-            folded.push_back(n.toCaseFolded());
-        std::sort(folded.begin(), folded.end());
-        m_folder = folder;
-        m_stamp = now;
-        // A change within the file system's clock step of the stamp may leave the stamp as
-        // it was: a folder changed that recently is read again next time. (Entries change
-        // the modification time; anything that sets it back changes the status time.)
-        m_valid = !now.exists || now.mtime.tv_sec + 2 < started.tv_sec;
     }
-    void forget() { m_valid = false; }
-
-    QStringList names;           // as the folder has them
-    std::vector<QString> folded; // letter case folded, sorted
-
-private:
-    struct Stamp {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        timespec mtime{}, ctime{};
-        bool operator==(const Stamp& o) const {
-            return exists == o.exists && device == o.device && inode == o.inode &&
-                   mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-                   ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-        }
-    };
-    static Stamp stampOf(const QString& folder) {
-        Stamp s;
-        struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return s;
-        s.exists = true;
-        s.device = st.st_dev;
-        s.inode = st.st_ino;
-        s.mtime = st.st_mtim;
-        s.ctime = st.st_ctim;
-        return s;
-    }
-
-    QString m_folder;
-    Stamp m_stamp;
-    bool m_valid = false;
-};
-
-bool hasWildcardOrSurrogate(const QString& text) {
-    for (QChar c : text)
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c.isSurrogate())
-            return true;
-    return false;
 }
 
 } // namespace
-
-namespace ScreenshotStore {
 
 QString folderPath() {
     return AppPath::file(QStringLiteral("ScreenShots/"));
@@ -101,24 +51,47 @@ QString pathOf(const QString& fileName) {
 }
 
 QStringList filesOf(const QString& entryName) {
-    return MatchingFiles(folderPath(), entryName + QLatin1Char('*'));
+    // The name is a literal beginning: "*", "?" and brackets in it stand for themselves.
+    const QList<uint> prefix = folded(entryName);
+    QStringList names;
+    forEachFile([&](const QList<uint>& name) { return startsWith(name, prefix); },
+                [&](const QString& name) {
+                    names << name;
+                    return true;
+                });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
 bool hasScreenshots(const QString& entryName) {
-    // A name with a separator reaches into a subfolder: that is looked at directly.
-    if (entryName.contains(QLatin1Char('/')))
-        return FileExists(folderPath() + entryName + QLatin1Char('*'));
-    FolderListing& listing = FolderListing::instance();
-    listing.refresh(folderPath());
-    if (hasWildcardOrSurrogate(entryName)) {
-        const QString pattern = entryName + QLatin1Char('*');
-        return std::any_of(listing.names.cbegin(), listing.names.cend(),
-                           [&](const QString& file) { return WildcardMatch(pattern, file); });
-    }
-    // The names beginning with the entry's stand together in the sorted listing.
-    const QString key = entryName.toCaseFolded();
-    const auto it = std::lower_bound(listing.folded.cbegin(), listing.folded.cend(), key);
-    return it != listing.folded.cend() && it->startsWith(key);
+    const QList<uint> prefix = folded(entryName);
+    bool found = false;
+    forEachFile([&](const QList<uint>& name) { return startsWith(name, prefix); },
+                [&](const QString&) {
+                    found = true;
+                    return false;
+                });
+    return found;
+}
+
+bool contains(const QString& fileName) {
+    if (!isUsableFileName(fileName))
+        return false;
+    // The exact name is the common case and needs no folder scan.
+    const QFileInfo exact(pathOf(fileName));
+    if (exact.isFile() && !fileName.startsWith(QLatin1Char('.')))
+        return true;
+    const QList<uint> wanted = folded(fileName);
+    bool found = false;
+    forEachFile([&](const QList<uint>& name) { return name == wanted; },
+                [&](const QString&) {
+                    found = true;
+                    return false;
+                });
+    return found;
 }
 
 QString extensionOf(const QString& sourcePath) {
@@ -139,9 +112,24 @@ bool isUsableFileName(const QString& name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-bool isPicture(const QString& path) {
+Picture readPicture(const QString& path, QImage* image) {
     QImageReader reader(path);
-    return !reader.read().isNull();
+    // The header alone gives the size; a picture too large to decode fails the same way as a
+    // damaged one, and only the size tells the two apart.
+    const QSize size = reader.size();
+    QImage picture = reader.read();
+    if (!picture.isNull()) {
+        if (image)
+            *image = std::move(picture);
+        return Picture::Readable;
+    }
+    // The loader decodes to 32 bits a pixel and refuses more than its limit (or than one
+    // QImage can hold when there is no limit).
+    const qint64 limitMB = QImageReader::allocationLimit();
+    const qint64 limit = limitMB > 0 ? limitMB * 1024 * 1024 : qint64(INT_MAX);
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > limit)
+        return Picture::TooLarge;
+    return Picture::NotAPicture;
 }
 
 bool copyInto(const QString& sourcePath, const QString& fileName, QString* error) {
@@ -166,17 +154,13 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
 
     const QString target = pathOf(fileName);
     QSaveFile out(target);
-    const bool written =
-        out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-    FolderListing::instance().forget();
-    if (!written)
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         return fail(target + QStringLiteral(": ") + out.errorString());
     return true;
 }
 
 bool remove(const QString& fileName, QString* error) {
     QFile file(pathOf(fileName));
-    FolderListing::instance().forget();
     if (!isUsableFileName(fileName) || !file.remove()) {
         if (error)
             *error = file.errorString();

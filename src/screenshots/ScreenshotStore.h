@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +15,13 @@ QString folderPath();
 QString pathOf(const QString& fileName);
 
 // The screenshot files of an entry, names only, sorted alphabetically with letter case
-// ignored.
+// ignored: the ordinary files whose names begin with the entry's name, letter case ignored.
+// The name is taken literally; "*" and "?" in it are not wildcards.
 QStringList filesOf(const QString& entryName);
-// Whether the entry has at least one screenshot file.
+// Whether the entry has at least one screenshot file, by the same rule.
 bool hasScreenshots(const QString& entryName);
+// Whether the folder holds an ordinary file of exactly this name, letter case ignored.
+bool contains(const QString& fileName);
 
 // The extension an attached copy takes: the last three characters of the source path
 // ("jpg"; a source ending in ".jpeg" gives "peg").
@@ -30,8 +34,14 @@ QString prefixedFileName(const QString& entryName, const QString& prefix, const 
 // "." or "..", so that nothing lands outside the folder.
 bool isUsableFileName(const QString& name);
 
-// Whether a file holds a picture the viewer can show.
-bool isPicture(const QString& path);
+// What reading a file as a picture gave.
+enum class Picture {
+    Readable,
+    NotAPicture, // no picture the loader knows, or a damaged one
+    TooLarge,    // a picture, but showing it would take more memory than the loader allows
+};
+// Reads the picture a file holds into image (when given).
+Picture readPicture(const QString& path, QImage* image = nullptr);
 
 // Copies a file into the folder under the given name, replacing a file of that name and
 // creating the folder when it is missing. The source is read in full before the target is
@@ -51,6 +61,7 @@ inline const QString kBadExtension =
     QStringLiteral("Не удалось определить расширение файла изображения:\n");
 inline const QString kSourceMissing = QStringLiteral("Файл не найден:\n");
 inline const QString kNotAPicture = QStringLiteral("Выбранный файл не является изображением:\n");
+inline const QString kTooLarge = QStringLiteral("Изображение слишком большое для просмотра:\n");
 inline const QString kCopyFailed = QStringLiteral("Не удалось скопировать скриншот:\n");
 inline const QString kCannotShow = QStringLiteral("Не удалось открыть скриншот:\n");
 inline const QString kCannotDelete = QStringLiteral("Не удалось удалить скриншот:\n");

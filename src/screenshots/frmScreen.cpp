@@ -8,7 +8,7 @@
 #include "screenshots/frmSelectScreenShot.h"
 #include "ui/Dialogs.h"
 
-#include <QImageReader>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,9 +21,21 @@ using Dialogs::Icon;
 
 namespace {
 
-QImage readPicture(const QString& path) {
-    QImageReader reader(path);
-    return reader.read();
+// Reads the picture of a file, or says in a box over owner why it cannot be shown.
+QImage readOrComplain(const QString& path, QWidget* owner) {
+    QImage picture;
+    switch (ScreenshotStore::readPicture(path, &picture)) {
+    case ScreenshotStore::Picture::Readable:
+        break;
+    case ScreenshotStore::Picture::NotAPicture:
+        MsgBox(ScreenshotStore::kCannotShow + path, Icon::Exclamation, Buttons::Ok, QString(),
+               owner);
+        break;
+    case ScreenshotStore::Picture::TooLarge:
+        MsgBox(ScreenshotStore::kTooLarge + path, Icon::Exclamation, Buttons::Ok, QString(), owner);
+        break;
+    }
+    return picture;
 }
 
 } // namespace
@@ -61,16 +73,14 @@ bool frmScreen::Form_Load() {
         m_shotIndex = qint16(list->ListIndex());
         m_lastShot = qint16(list->ListCount() - 1);
     }
-    if (!FileExists(state.ScreenShotPath))
+    // The path names one file; characters like "*" in it are part of the name.
+    if (!QFileInfo(state.ScreenShotPath).isFile())
         return false;
     // The picture is read before the window changes, so that a file holding no picture we
     // can read ends in a message rather than an empty window without a title bar.
-    const QImage picture = readPicture(state.ScreenShotPath);
-    if (picture.isNull()) {
-        MsgBox(ScreenshotStore::kCannotShow + state.ScreenShotPath, Icon::Exclamation, Buttons::Ok,
-               QString(), parentWidget());
+    const QImage picture = readOrComplain(state.ScreenShotPath, parentWidget());
+    if (picture.isNull())
         return false;
-    }
 
     HideTitleBar(this);
     const QSize before = frameGeometry().size();
@@ -173,13 +183,11 @@ void frmScreen::stepTo(int index) {
         return;
     m_shotIndex = qint16(index);
     const QString file = ScreenshotStore::folderPath() + list->List(index);
-    const QImage picture = readPicture(file);
-    if (picture.isNull()) {
-        // Gone or unreadable: say so and keep the picture shown; the next step moves on.
-        MsgBox(ScreenshotStore::kCannotShow + file, Icon::Exclamation, Buttons::Ok, QString(),
-               this);
+    // Gone, unreadable or too large: say so and keep the picture shown; the next step moves
+    // on.
+    const QImage picture = readOrComplain(file, this);
+    if (picture.isNull())
         return;
-    }
     showPicture(picture, file);
     setOuterSize(Image1->width() + m_extraWidth, Image1->height() + m_extraHeight);
 

@@ -5,6 +5,7 @@
 #include "screenshots/ScreenshotStore.h"
 #include "screenshots/frmScreen.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QFileInfo>
@@ -21,6 +22,7 @@ frmSelectScreenShot::frmSelectScreenShot(QWidget* owner)
     setObjectName(QStringLiteral("frmSelectScreenShot"));
     setWindowTitle(QStringLiteral("Выберите скриншот"));
     setFixedSize(281, 321);
+    setFont(InterfaceFont());
 
     Label1 = new QLabel(QStringLiteral("Пожалуйста выберите нужный скриншот."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -55,14 +57,14 @@ void frmSelectScreenShot::Open(QWidget* owner) {
 
 void frmSelectScreenShot::Form_Load() {
     File1Path = ScreenshotStore::folderPath();
-    File1Pattern = GlobalMain::state().CurrentItemName + QLatin1Char('*');
+    File1Entry = GlobalMain::state().CurrentItemName;
     File1_Refresh();
     // The alternative interface language is applied here once its routine exists.
 }
 
 void frmSelectScreenShot::File1_Refresh() {
     File1->clear();
-    File1->addItems(MatchingFiles(File1Path, File1Pattern));
+    File1->addItems(ScreenshotStore::filesOf(File1Entry));
     File1->clearSelection();
     File1->setCurrentRow(-1);
 }

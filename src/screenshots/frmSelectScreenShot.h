@@ -25,9 +25,10 @@ public:
     VistaButton* VistaButton1 = nullptr; // "Просмотр"
     VistaButton* VistaButton2 = nullptr; // "Удалить"
 
-    // File1's folder and pattern, as a file list box keeps them.
+    // File1's folder, and the entry whose files it lists (every file whose name begins with
+    // the entry's name, taken literally).
     QString File1Path;
-    QString File1Pattern;
+    QString File1Entry;
 
     void Form_Load();
     void VistaButton1_Click();

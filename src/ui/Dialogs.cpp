@@ -8,10 +8,14 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
 
 namespace Dialogs {
 
@@ -97,17 +101,39 @@ void setService(Service* s) {
 
 // ---- Qt's dialogs ----
 
-Answer QtService::message(QWidget* owner, const MessageBox& box) {
-    QMessageBox mb(toQt(box.icon), box.title, box.text, QMessageBox::NoButton, owner);
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const MessageBox& box) {
+    auto mb = std::make_unique<QMessageBox>(toQt(box.icon), box.title, QString(),
+                                            QMessageBox::NoButton, owner);
+    mb->setTextFormat(Qt::PlainText);
+    mb->setText(box.text);
     const QList<Answer> answers = buttonsOf(box.buttons);
     for (Answer a : answers)
-        mb.addButton(toQt(a));
+        mb->addButton(toQt(a));
     if (box.buttons == Buttons::Ok || box.buttons == Buttons::OkCancel)
-        mb.setEscapeButton(toQt(answers.last()));
-    mb.exec();
-    QAbstractButton* clicked = mb.clickedButton();
+        mb->setEscapeButton(toQt(answers.last()));
+
+    // The text's own line breaks (CR, LF or both) decide its lines: the label is made as wide
+    // as its widest line, up to five eighths of the screen, beyond which Qt wraps as before.
+    if (auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+        const QFontMetrics fm(label->font());
+        int widest = 0;
+        for (const QString& line : box.text.split(lineBreak))
+            widest = qMax(widest, fm.horizontalAdvance(line));
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const int limit = screen ? screen->availableGeometry().width() * 5 / 8 : widest;
+        label->setMinimumWidth(qMin(widest + 2, limit));
+    }
+    return mb;
+}
+
+Answer QtService::message(QWidget* owner, const MessageBox& box) {
+    const std::unique_ptr<QMessageBox> mb = makeMessageBox(owner, box);
+    const QList<Answer> answers = buttonsOf(box.buttons);
+    mb->exec();
+    QAbstractButton* clicked = mb->clickedButton();
     for (Answer a : answers)
-        if (clicked && clicked == mb.button(toQt(a)))
+        if (clicked && clicked == mb->button(toQt(a)))
             return a;
     // Closed without a button: what Escape would have chosen.
     return answers.contains(Answer::Cancel) ? Answer::Cancel
@@ -124,8 +150,9 @@ std::optional<QString> QtService::input(QWidget* owner, const InputRequest& requ
     return text;
 }
 
-std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {
-    QFileDialog dialog(owner, request.title, request.initialDir);
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.nameFilters.isEmpty()) {
@@ -137,6 +164,11 @@ std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& req
         dialog.setDefaultSuffix(request.defaultExt);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+}
+
+std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {
+    QFileDialog dialog(owner, request.title, request.initialDir);
+    prepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     FileResult result;

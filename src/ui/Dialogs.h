@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 // Every modal box and common dialog of the program goes through this seam: a real
@@ -42,6 +45,9 @@ struct FileRequest {
     QStringList nameFilters; // Qt name filters, "Text (*.txt)"
     int filterIndex = 0;     // zero-based index into nameFilters
     QString defaultExt;
+    // A save dialog asks before the user picks an existing file only when this is set: the
+    // caller may write another file than the one picked.
+    bool confirmOverwrite = false;
 };
 
 struct FileResult {
@@ -63,6 +69,16 @@ public:
     // Shows one of the program's own windows modally and returns when it is closed.
     virtual void showModal(QWidget* window) = 0;
 };
+
+// Qt's message box for a box of the program, not yet shown: plain text (a name holding
+// "<b>" is shown as typed), the buttons, and each line of the text on one line of the box
+// as far as the screen allows (Qt would wrap lines at about 500 pixels).
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const MessageBox& box);
+
+// Sets up Qt's file dialog for a request: mode, filters, default suffix, proposed name and
+// whether to confirm overwriting. Always Qt's own dialog, so that it speaks the program's
+// language whatever the desktop's native one would.
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request);
 
 // Qt's own dialogs.
 class QtService : public Service {

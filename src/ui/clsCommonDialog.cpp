@@ -121,6 +121,8 @@ void clsCommonDialog::ShowFileDialog(int variant) {
         const int index = m_FilterIndex - 1;
         request.filterIndex = index >= 0 && index < request.nameFilters.size() ? index : 0;
         request.defaultExt = m_DefaultExt;
+        // The dialog asks before replacing a file only when the caller's flags say so.
+        request.confirmOverwrite = (m_Flags & kOverwritePrompt) != 0;
         // The file name box always starts empty: FileName is a result, not a proposal.
 
         const std::optional<Dialogs::FileResult> result = Dialogs::service().file(m_hWnd, request);

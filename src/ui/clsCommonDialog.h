@@ -43,6 +43,7 @@ public:
     static constexpr qint16 kActionPrinter = 5;
     static constexpr qint16 kActionHelp = 6;
     // Flag bits the wrapper itself looks at.
+    static constexpr qint32 kOverwritePrompt = 0x2; // save dialog: confirm replacing a file
     static constexpr qint32 kFontInitToLogFont = 0x40;
     static constexpr qint32 kPrintUseDevModeCopies = 0x40000;
     static constexpr qint32 kHelpQuit = 2;
