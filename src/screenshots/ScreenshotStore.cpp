@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
+#include <sys/stat.h>
+#include <vector>
 
 namespace ScreenshotStore {
 
@@ -40,6 +43,73 @@ template <typename Test, typename Visit> void forEachFile(Test test, Visit visit
     }
 }
 
+// The folded names of the folder's ordinary files, sorted, read once and read again only when
+// the folder has changed: every selection in the main list asks whether its entry has
+// pictures, and a folder of thousands of files would otherwise be read on each keystroke.
+class FolderListing {
+public:
+    static FolderListing& instance() {
+        static FolderListing listing;
+        return listing;
+    }
+
+    const std::vector<QList<uint>>& names() {
+        const QString folder = folderPath();
+        const Stamp now = stampOf(folder);
+        if (m_valid && folder == m_folder && now == m_stamp)
+            return m_names;
+        timespec started{};
+        clock_gettime(CLOCK_REALTIME, &started);
+        m_names.clear();
+        forEachFile([](const QList<uint>&) { return true; },
+                    [this](const QString& name) {
+                        m_names.push_back(folded(name));
+                        return true;
+                    });
+        std::sort(m_names.begin(), m_names.end());
+        m_folder = folder;
+        m_stamp = now;
+        // A change within the file system's clock step of the stamp may leave the stamp as
+        // it was: a folder changed that recently is read again next time. (Adding, removing
+        // or renaming a file sets the modification time; setting it back sets the status
+        // time, which the stamp also holds.)
+        m_valid = !now.exists || now.mtime.tv_sec + 2 < started.tv_sec;
+        return m_names;
+    }
+    // The program's own changes to the folder.
+    void forget() { m_valid = false; }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec mtime{}, ctime{};
+        bool operator==(const Stamp& o) const {
+            return exists == o.exists && device == o.device && inode == o.inode &&
+                   mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+                   ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+        }
+    };
+    static Stamp stampOf(const QString& folder) {
+        Stamp s;
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.mtime = st.st_mtim;
+        s.ctime = st.st_ctim;
+        return s;
+    }
+
+    QString m_folder;
+    Stamp m_stamp;
+    bool m_valid = false;
+    std::vector<QList<uint>> m_names;
+};
+
 } // namespace
 
 QString folderPath() {
@@ -67,14 +137,11 @@ QStringList filesOf(const QString& entryName) {
 }
 
 bool hasScreenshots(const QString& entryName) {
+    // The names that begin with the entry's stand together in the sorted listing.
+    const std::vector<QList<uint>>& names = FolderListing::instance().names();
     const QList<uint> prefix = folded(entryName);
-    bool found = false;
-    forEachFile([&](const QList<uint>& name) { return startsWith(name, prefix); },
-                [&](const QString&) {
-                    found = true;
-                    return false;
-                });
-    return found;
+    const auto it = std::lower_bound(names.cbegin(), names.cend(), prefix);
+    return it != names.cend() && startsWith(*it, prefix);
 }
 
 bool contains(const QString& fileName) {
@@ -154,13 +221,17 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
 
     const QString target = pathOf(fileName);
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    const bool written =
+        out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    FolderListing::instance().forget();
+    if (!written)
         return fail(target + QStringLiteral(": ") + out.errorString());
     return true;
 }
 
 bool remove(const QString& fileName, QString* error) {
     QFile file(pathOf(fileName));
+    FolderListing::instance().forget();
     if (!isUsableFileName(fileName) || !file.remove()) {
         if (error)
             *error = file.errorString();
