@@ -1,4 +1,5 @@
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
 #include "support/TestEnv.h"
 
@@ -8,9 +9,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -86,6 +92,15 @@ QStringList folderListing(const QString& dir) {
 
 QString catalogue(const TestEnv& env) {
     return env.path(QStringLiteral("Vantrelic.dat"));
+}
+
+// A catalogue as any SQLite tool or an older copy makes it: the nine tables with no
+// constraint at all.
+void createPlainCatalogue(const QString& path) {
+    QByteArray sql;
+    for (const char* table : kCreationOrder)
+        sql += QByteArray("CREATE TABLE ") + table + " (Name TEXT(50), Ref TEXT);";
+    rawExec(path, sql.constData());
 }
 
 const QString N = QStringLiteral("Name");
@@ -181,6 +196,12 @@ private slots:
     void createNeverReplaces();
     void createInUnwritableFolder_data();
     void createInUnwritableFolder();
+    void failuresAreDescribedInRussian_data();
+    void failuresAreDescribedInRussian();
+    void interruptedMoveIsRolledBack();
+    void interruptedCreateLeavesNothing();
+    void hugeRowidInASmallTable();
+    void overlappingUsesOfOneStatement();
 };
 
 void TestCatalogueStore::freshCatalogueHasNineEmptyTables() {
@@ -573,41 +594,54 @@ void TestCatalogueStore::reopenFollowsTheFileOnDisk() {
 void TestCatalogueStore::recordRules_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("error"); // the description of the refusal; empty when accepted
 
     const QString ref = QStringLiteral("text");
-    QTest::newRow("50 latin") << QString(50, QLatin1Char('a')) << ref << true;
-    QTest::newRow("50 cyrillic") << QString(50, QChar(0x0416)) << ref << true;
-    QTest::newRow("51 latin") << QString(51, QLatin1Char('a')) << ref << false;
-    QTest::newRow("51 cyrillic") << QString(51, QChar(0x0416)) << ref << false;
-    QTest::newRow("empty name") << QString() << ref << false;
-    QTest::newRow("empty text") << QStringLiteral("Name") << QString() << false;
-    QTest::newRow("blank name and text") << QStringLiteral(" ") << QStringLiteral(" ") << true;
-    QTest::newRow("long text") << QStringLiteral("Long") << QString(10000, QChar(0x044F)) << true;
+    const QString tooLong = QStringLiteral("Имя записи длиннее 50 символов");
+    // A letter beyond the Basic Multilingual Plane is one character, as the list shows it.
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("50 latin") << QString(50, QLatin1Char('a')) << ref << QString();
+    QTest::newRow("50 cyrillic") << QString(50, QChar(0x0416)) << ref << QString();
+    QTest::newRow("50 beyond the plane") << smile.repeated(50) << ref << QString();
+    QTest::newRow("51 latin") << QString(51, QLatin1Char('a')) << ref << tooLong;
+    QTest::newRow("51 cyrillic") << QString(51, QChar(0x0416)) << ref << tooLong;
+    QTest::newRow("51 beyond the plane") << smile.repeated(51) << ref << tooLong;
+    QTest::newRow("empty name") << QString() << ref
+                                << QStringLiteral("Имя записи не может быть пустым");
+    QTest::newRow("empty text") << QStringLiteral("Name") << QString()
+                                << QStringLiteral("Текст записи не может быть пустым");
+    QTest::newRow("blank name and text") << QStringLiteral(" ") << QStringLiteral(" ") << QString();
+    QTest::newRow("long text") << QStringLiteral("Long") << QString(10000, QChar(0x044F))
+                               << QString();
 }
 
+// The store holds its rules itself, on its own files and on files without constraints.
 void TestCatalogueStore::recordRules() {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    QFETCH(bool, accepted);
-    TestEnv env;
-    const QString path = catalogue(env);
-    CreateCatalogue(path);
-    const QString t = QStringLiteral("Tech");
-    CatalogueHandle db = OpenCatalogue(path);
+    QFETCH(QString, error);
+    const bool accepted = error.isEmpty();
+    for (const bool plain : {false, true}) {
+        TestEnv env;
+        const QString path = catalogue(env);
+        plain ? createPlainCatalogue(path) : CreateCatalogue(path);
+        const QString t = QStringLiteral("Tech");
+        CatalogueHandle db = OpenCatalogue(path);
 
-    const QString appendError = errorOf([&] { AppendEntry(db, t, name, text); });
-    QCOMPARE(appendError.isEmpty(), accepted);
-    QCOMPARE(rows(path, t), accepted ? QStringList{name + QLatin1Char('|') + text} : QStringList{});
+        QCOMPARE(errorOf([&] { AppendEntry(db, t, name, text); }), error);
+        QCOMPARE(rows(path, t),
+                 accepted ? QStringList{name + QLatin1Char('|') + text} : QStringList{});
 
-    // Changing a stored entry follows the same rule and leaves the row as it was when refused.
-    AppendEntry(db, t, QStringLiteral("Kept"), QStringLiteral("kept text"));
-    EntryCursor rs = FindEntry(db, t, QStringLiteral("kept"));
-    const QString updateError = errorOf([&] { UpdateEntry(rs, name, text); });
-    QCOMPARE(updateError.isEmpty(), accepted);
-    const QString last =
-        accepted ? name + QLatin1Char('|') + text : QStringLiteral("Kept|kept text");
-    QCOMPARE(rows(path, t).constLast(), last);
+        // Changing a stored entry follows the same rule and leaves the row as it was when
+        // refused.
+        AppendEntry(db, t, QStringLiteral("Kept"), QStringLiteral("kept text"));
+        EntryCursor rs = FindEntry(db, t, QStringLiteral("kept"));
+        QCOMPARE(errorOf([&] { UpdateEntry(rs, name, text); }), error);
+        const QString last =
+            accepted ? name + QLatin1Char('|') + text : QStringLiteral("Kept|kept text");
+        QCOMPARE(rows(path, t).constLast(), last);
+        QCOMPARE(found(db, t, QStringLiteral("KEPT")).size(), accepted ? 0 : 1);
+    }
 }
 
 void TestCatalogueStore::unknownTableIsAnError() {
@@ -761,13 +795,18 @@ void TestCatalogueStore::failedMoveChangesNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("readOnlySource");
+    QTest::addColumn<bool>("plainFile"); // made by another tool, without constraints
 
     const QString b = QStringLiteral("B");
     const QString movie = QStringLiteral("Movie");
-    QTest::newRow("unknown target") << QStringLiteral("Nowhere") << b << b << false;
-    QTest::newRow("name too long") << movie << QString(51, QLatin1Char('n')) << b << false;
-    QTest::newRow("empty text") << movie << b << QString() << false;
-    QTest::newRow("read-only source") << movie << b << b << true;
+    const QString longName(51, QLatin1Char('n'));
+    QTest::newRow("unknown target") << QStringLiteral("Nowhere") << b << b << false << false;
+    QTest::newRow("name too long") << movie << longName << b << false << false;
+    QTest::newRow("empty text") << movie << b << QString() << false << false;
+    QTest::newRow("read-only source") << movie << b << b << true << false;
+    QTest::newRow("name too long, plain file") << movie << longName << b << false << true;
+    QTest::newRow("empty name, plain file") << movie << QString() << b << false << true;
+    QTest::newRow("empty text, plain file") << movie << b << QString() << false << true;
 }
 
 void TestCatalogueStore::failedMoveChangesNothing() {
@@ -775,9 +814,10 @@ void TestCatalogueStore::failedMoveChangesNothing() {
     QFETCH(QString, name);
     QFETCH(QString, text);
     QFETCH(bool, readOnlySource);
+    QFETCH(bool, plainFile);
     TestEnv env;
     const QString path = catalogue(env);
-    CreateCatalogue(path);
+    plainFile ? createPlainCatalogue(path) : CreateCatalogue(path);
     CatalogueHandle db = OpenCatalogue(path);
     for (const char* n : {"A", "B", "C"})
         AppendEntry(db, QStringLiteral("Games"), QString::fromUtf8(n), QStringLiteral("t"));
@@ -917,6 +957,179 @@ void TestCatalogueStore::createInUnwritableFolder() {
     QVERIFY2(error.startsWith(QStringLiteral("Не удалось создать файл")), qPrintable(error));
     QCOMPARE(folderListing(env.dir()), listing);
     QCOMPARE(env.readBytes(QStringLiteral("app")), QByteArray("a file, not a folder"));
+}
+
+void TestCatalogueStore::failuresAreDescribedInRussian_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("words");  // the beginning of the description
+    QTest::addColumn<QString>("sqlite"); // SQLite's own text after them
+    QTest::addColumn<int>("kind");
+
+    using Kind = CatalogueError::Kind;
+    QTest::newRow("file held by another program") << "locked"
+                                                  << "Файл каталога занят другой программой"
+                                                  << "(database is locked)" << int(Kind::Busy);
+    QTest::newRow("not a database") << "garbage"
+                                    << "Файл "
+                                    << "не является базой Vantrelic" << int(Kind::NotCatalogue);
+    QTest::newRow("missing file") << "missing"
+                                  << "Не удалось открыть файл каталога"
+                                  << "(unable to open database file)" << int(Kind::NoAccess);
+    QTest::newRow("another tool's constraint") << "constraint"
+                                               << "Файл каталога"
+                                               << "не принял запись" << int(Kind::Other);
+}
+
+// What the user reads first is what happened and what to do, in Russian; SQLite's words only
+// follow.
+void TestCatalogueStore::failuresAreDescribedInRussian() {
+    QFETCH(QString, setup);
+    QFETCH(QString, words);
+    QFETCH(QString, sqlite);
+    QFETCH(int, kind);
+    TestEnv env;
+    const QString path = catalogue(env);
+    const QString t = QStringLiteral("Games");
+    std::function<void()> fail;
+    std::unique_ptr<RawConnection> other;
+    CatalogueHandle db;
+    if (setup == QLatin1String("locked")) {
+        CreateCatalogue(path);
+        db = OpenCatalogue(path);
+        other = std::make_unique<RawConnection>(path);
+        QCOMPARE(other->run(QStringLiteral("BEGIN EXCLUSIVE")), QStringList());
+        fail = [&] { AppendEntry(db, t, QStringLiteral("Doom"), QStringLiteral("d")); };
+    } else if (setup == QLatin1String("garbage")) {
+        env.writeBytes(QStringLiteral("Vantrelic.dat"), QByteArray(4096, 'x'));
+        fail = [&] { OpenCatalogue(path); };
+    } else if (setup == QLatin1String("missing")) {
+        fail = [&] { OpenCatalogue(path); };
+    } else {
+        createPlainCatalogue(path);
+        rawExec(path, "DROP TABLE Games;"
+                      "CREATE TABLE Games (Name TEXT CHECK (Name NOT LIKE '%!%'), Ref TEXT)");
+        db = OpenCatalogue(path);
+        fail = [&] { AppendEntry(db, t, QStringLiteral("Doom!"), QStringLiteral("d")); };
+    }
+
+    try {
+        fail();
+        QFAIL("no error");
+    } catch (const CatalogueError& e) {
+        QVERIFY2(e.description().startsWith(words), qPrintable(e.description()));
+        QVERIFY2(e.description().contains(sqlite), qPrintable(e.description()));
+        QCOMPARE(int(e.kind()), kind);
+    }
+}
+
+// Whatever is thrown in the middle of a move, the move is undone and the shared connection
+// is left with no transaction open: the next write is a write of its own, seen at once by
+// everyone else.
+void TestCatalogueStore::interruptedMoveIsRolledBack() {
+    struct Interrupted {}; // no kind of std::exception, let alone the store's own
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    CatalogueHandle db = OpenCatalogue(path);
+    AppendEntry(db, QStringLiteral("Games"), QStringLiteral("Doom"), QStringLiteral("d"));
+    EntryCursor source = FindEntry(db, QStringLiteral("Games"), QStringLiteral("doom"));
+    {
+        catalogue_detail::FaultInjection inject([](std::string_view point) {
+            if (point == "move")
+                throw Interrupted{};
+        });
+        QVERIFY_THROWS_EXCEPTION(Interrupted,
+                                 MoveEntry(source, QStringLiteral("Movie"), QStringLiteral("Doom"),
+                                           QStringLiteral("d")));
+    }
+    AppendEntry(db, QStringLiteral("Other"), QStringLiteral("Later"), QStringLiteral("l"));
+
+    QCOMPARE(rawQuery(path, "SELECT Name FROM Games"), QStringList{"Doom"});
+    QCOMPARE(rawQuery(path, "SELECT Name FROM Movie"), QStringList());
+    QCOMPARE(rawQuery(path, "SELECT Name FROM Other"), QStringList{"Later"});
+    RawConnection other(path);
+    QCOMPARE(other.run(QStringLiteral("BEGIN IMMEDIATE")), QStringList());
+    QCOMPARE(other.run(QStringLiteral("ROLLBACK")), QStringList());
+    // The source still stands on its row, and the move goes through when nothing interrupts.
+    QCOMPARE(source.Field(N), QStringLiteral("Doom"));
+    MoveEntry(source, QStringLiteral("Movie"), QStringLiteral("Doom"), QStringLiteral("d"));
+    QCOMPARE(found(db, QStringLiteral("Movie"), QStringLiteral("DOOM")), QStringList{"Doom|d"});
+    QCOMPARE(found(db, QStringLiteral("Games"), QStringLiteral("DOOM")), QStringList());
+}
+
+void TestCatalogueStore::interruptedCreateLeavesNothing() {
+    struct Interrupted {};
+    TestEnv env;
+    const QString path = catalogue(env);
+    {
+        catalogue_detail::FaultInjection inject([](std::string_view point) {
+            if (point == "create")
+                throw Interrupted{};
+        });
+        QVERIFY_THROWS_EXCEPTION(Interrupted, CreateCatalogue(path));
+    }
+    QCOMPARE(folderListing(env.dir()), QStringList());
+    CreateCatalogue(path);
+    QCOMPARE(rawQuery(path, "SELECT count(*) FROM sqlite_master"), QStringList{"9"});
+}
+
+// Any tool may store a row under a rowid far above the row count; reading such a table costs
+// what its rows cost.
+void TestCatalogueStore::hugeRowidInASmallTable() {
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    rawExec(path, "INSERT INTO Games (rowid, Name, Ref) VALUES (9000000000000000000, 'Big', 'b')");
+    CatalogueHandle db = OpenCatalogue(path);
+
+    const struct mallinfo2 before = mallinfo2();
+    EntryCursor rs = ReadCategory(db, QStringLiteral("Games"));
+    const struct mallinfo2 after = mallinfo2();
+    const qint64 grown =
+        qint64(after.uordblks + after.hblkhd) - qint64(before.uordblks + before.hblkhd);
+    QVERIFY2(grown < 4 * 1024 * 1024, qPrintable(QString::number(grown)));
+
+    QCOMPARE(rs.RecordCount(), 1);
+    QCOMPARE(rs.Field(N), QStringLiteral("Big"));
+    QCOMPARE(found(db, QStringLiteral("Games"), QStringLiteral("BIG")), QStringList{"Big|b"});
+    AppendEntry(db, QStringLiteral("Games"), QStringLiteral("Small"), QStringLiteral("s"));
+    QCOMPARE(rows(path, QStringLiteral("Games")), QStringList({"Big|b", "Small|s"}));
+}
+
+// Two uses of the same SQL at once each get a statement of their own: neither resets,
+// rebinds or steps the other's.
+void TestCatalogueStore::overlappingUsesOfOneStatement() {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3), (4)",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const QByteArray sql = "SELECT x FROM t WHERE x >= ?1 ORDER BY x";
+    using catalogue_detail::Statement;
+    catalogue_detail::StatementCache cache;
+    {
+        Statement outer = cache.borrow(db, sql);
+        outer.bind(1, sqlite3_int64(2));
+        QVERIFY(outer.step());
+        QCOMPARE(outer.int64(0), 2);
+        {
+            Statement inner = cache.borrow(db, sql);
+            inner.bind(1, sqlite3_int64(1));
+            QVERIFY(inner.step());
+            QCOMPARE(inner.int64(0), 1);
+            QVERIFY(inner.step());
+            QCOMPARE(inner.int64(0), 2);
+        }
+        QVERIFY(outer.step());
+        QCOMPARE(outer.int64(0), 3);
+    }
+    // Given back, the statement serves the next use afresh.
+    Statement again = cache.borrow(db, sql);
+    again.bind(1, sqlite3_int64(4));
+    QVERIFY(again.step());
+    QCOMPARE(again.int64(0), 4);
+    QVERIFY(!again.step());
 }
 
 QTEST_MAIN(TestCatalogueStore)

@@ -1,8 +1,9 @@
 #include "catalogue/CatalogueStore.h"
 
+#include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
+#include "catalogue/NameRule.h"
 
-#include <QChar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +20,12 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
-CatalogueError::CatalogueError(const QString& description)
-    : std::runtime_error(description.toStdString()), m_description(description) {}
+CatalogueError::CatalogueError(const QString& description, Kind kind)
+    : std::runtime_error(description.toStdString()), m_description(description), m_kind(kind) {}
 
 namespace {
 
@@ -36,109 +35,20 @@ constexpr const char* kNoCase = "VT_NOCASE";
 
 const QString kNoCurrentRecord = QStringLiteral("No current record.");
 
-// One code point of UTF-8; a byte that does not start a valid sequence stands for itself
-// (offset into a private range) so that broken text still compares consistently.
-char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = 0;
-    char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
-        return 0x110000 + c;
-    }
-    if (end - p < extra)
-        return 0x110000 + c;
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0x110000 + c;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return cp;
-}
-
-char32_t fold(char32_t cp) {
-    // The Russian alphabet, most of what is not ASCII here, without a call into Qt's tables.
-    if (cp >= 0x0430 && cp <= 0x045F)
-        return cp;
-    if (cp >= 0x0410 && cp <= 0x042F)
-        return cp + 0x20;
-    if (cp >= 0x0400 && cp <= 0x040F)
-        return cp + 0x50;
-    return cp > 0x10FFFF ? cp : QChar::toCaseFolded(cp);
-}
-
+// The name rule as SQLite calls it.
 int compareNoCase(void*, int lenA, const void* a, int lenB, const void* b) {
-    auto pa = static_cast<const unsigned char*>(a);
-    auto pb = static_cast<const unsigned char*>(b);
-    const unsigned char* endA = pa + lenA;
-    const unsigned char* endB = pb + lenB;
-    // Names are mostly ASCII and most comparisons end at the first letter.
-    while (pa < endA && pb < endB && *pa < 0x80 && *pb < 0x80) {
-        unsigned char ca = *pa, cb = *pb;
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++pa;
-        ++pb;
-    }
-    while (pa < endA && pb < endB) {
-        char32_t ca = nextCodePoint(pa, endA);
-        char32_t cb = nextCodePoint(pb, endB);
-        if (ca == cb)
-            continue;
-        ca = fold(ca);
-        cb = fold(cb);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (pa < endA)
-        return 1;
-    if (pb < endB)
-        return -1;
-    return 0;
+    return NameRule::compareUtf8(static_cast<const char*>(a), lenA, static_cast<const char*>(b),
+                                 lenB);
 }
 
-// The hash under which the name index files a name: of its code points, each folded
-// exactly as compareNoCase folds it, so names equal under VT_NOCASE always share it. Never
-// 0, which marks a free slot of the index.
+// The hash under which the name index files a name: names equal under VT_NOCASE share it.
+// Never 0, which marks a free slot of the index.
 std::uint64_t nameHash(const unsigned char* p, std::size_t size) {
-    const unsigned char* end = p + size;
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    while (p < end) {
-        char32_t cp = *p;
-        if (cp < 0x80) {
-            ++p;
-            if (cp >= 'A' && cp <= 'Z')
-                cp += 'a' - 'A';
-        } else {
-            cp = fold(nextCodePoint(p, end));
-        }
-        h = (h ^ cp) * 0x100000001b3ull;
-    }
-    // FNV alone leaves the low bits, which pick the slot, poorly mixed.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h ? h : 1;
+    return NameRule::hashUtf8(reinterpret_cast<const char*>(p), qsizetype(size));
 }
 
 std::uint64_t nameHash(const QByteArray& utf8) {
-    return nameHash(reinterpret_cast<const unsigned char*>(utf8.constData()),
-                    std::size_t(utf8.size()));
+    return NameRule::hashUtf8(utf8.constData(), utf8.size());
 }
 
 QString lastError(sqlite3* db) {
@@ -161,57 +71,6 @@ QByteArray quotedTable(const QString& table) {
 
 namespace catalogue_detail {
 
-// A prepared statement borrowed from the connection's cache; reset when the borrow ends so
-// that no read lock outlives the call.
-class Statement {
-public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
-    ~Statement() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int index, const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        check(
-            sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-    }
-    void bind(int index, sqlite3_int64 value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
-    // True while there is a row; throws on an error.
-    bool step() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw CatalogueError(lastError(m_db));
-    }
-    void run() {
-        while (step()) {
-        }
-    }
-    // Ready to run again, keeping the bindings.
-    void reset() { sqlite3_reset(m_stmt); }
-    sqlite3_int64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    bool isText(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_TEXT; }
-    const unsigned char* textBytes(int col) const { return sqlite3_column_text(m_stmt, col); }
-    std::size_t size(int col) const { return std::size_t(sqlite3_column_bytes(m_stmt, col)); }
-    QString text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
-    }
-
-private:
-    void check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw CatalogueError(lastError(m_db));
-    }
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
-};
-
 // The rows of one table by name, so that a lookup does not read the whole table: an open
 // addressing table of (hash of the folded name, rowid), 16 bytes a row and no allocation per
 // row. Rows whose names merely share a hash are weeded out by the lookup, which compares the
@@ -222,16 +81,22 @@ public:
     explicit NameIndex(std::size_t expectedRows = 0) { resize(expectedRows); }
 
     void add(std::uint64_t hash, sqlite3_int64 rowid) {
-        if ((m_count + 1) * 5 > m_slots.size() * 4) {
-            std::vector<Slot> old;
-            old.swap(m_slots);
-            resize(m_count + 1);
-            for (const Slot& s : old)
-                if (s.hash)
-                    place(s);
-        }
+        if ((m_count + 1) * 5 > m_slots.size() * 4)
+            reserve(m_count + 1);
         place({hash, rowid});
         ++m_count;
+    }
+
+    // Room for the rows without growing again.
+    void reserve(std::size_t rows) {
+        if (rows * 5 <= m_slots.size() * 4)
+            return;
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        resize(rows);
+        for (const Slot& s : old)
+            if (s.hash)
+                place(s);
     }
 
     void remove(std::uint64_t hash, sqlite3_int64 rowid) {
@@ -294,7 +159,7 @@ private:
 
 struct Connection {
     sqlite3* db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    StatementCache statements;
     // The file the connection was opened on, to tell it from one put in its place later.
     dev_t device = 0;
     ino_t inode = 0;
@@ -310,33 +175,19 @@ struct Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
-        for (auto& [sql, stmt] : statements)
-            sqlite3_finalize(stmt);
+        statements.clear();
         sqlite3_close_v2(db);
     }
 
-    Statement prepare(const QByteArray& sql) {
-        const std::string key = sql.toStdString();
-        auto it = statements.find(key);
-        if (it == statements.end()) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                   &stmt, nullptr) != SQLITE_OK) {
-                const QString message = lastError(db);
-                sqlite3_finalize(stmt);
-                throw CatalogueError(message);
-            }
-            it = statements.emplace(key, stmt).first;
-        }
-        return Statement(db, it->second);
-    }
+    Statement prepare(const QByteArray& sql) { return statements.borrow(db, sql); }
 
     void exec(const char* sql) {
         char* message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
             const QString text = message ? QString::fromUtf8(message) : lastError(db);
             sqlite3_free(message);
-            throw CatalogueError(text);
+            throw sqliteError(rc, text, QFile::decodeName(sqlite3_db_filename(db, "main")));
         }
     }
 
@@ -372,26 +223,52 @@ struct Connection {
     }
 };
 
+// One transaction on a connection: rolled back on every way out of its scope but commit(),
+// whatever is thrown, so no later write on the shared connection silently joins it. Name
+// indexes learn of the writes only after the commit; when even the rollback fails, nothing
+// is known about the tables and every index is built afresh.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn, const char* begin = "BEGIN IMMEDIATE") : m_conn(conn) {
+        conn.exec(begin);
+    }
+    ~Transaction() {
+        if (m_committed || sqlite3_get_autocommit(m_conn.db))
+            return;
+        if (sqlite3_exec(m_conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_conn.nameIndexes.clear();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit() {
+        m_conn.exec("COMMIT");
+        m_committed = true;
+    }
+
+private:
+    Connection& m_conn;
+    bool m_committed = false;
+};
+
 // Every connection is opened here, so every one knows our collation and waits for another
 // connection's short write instead of failing with "database is locked".
 std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
     auto conn = std::make_shared<Connection>();
     const QByteArray name = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(name.constData(), &conn->db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message =
-            conn->db ? lastError(conn->db) : QString::fromUtf8(sqlite3_errstr(rc));
-        throw CatalogueError(message);
-    }
+    if (rc != SQLITE_OK)
+        throw sqliteError(conn->db, rc, path);
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 2000);
     // Reads walk whole tables once; a page cache larger than this buys nothing and would
     // only add to the program's memory on a large category. A setting of the connection,
     // not of the file.
     sqlite3_exec(conn->db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
-    if (sqlite3_create_collation(conn->db, kNoCase, SQLITE_UTF8, nullptr, compareNoCase) !=
-        SQLITE_OK)
-        throw CatalogueError(lastError(conn->db));
+    const int collation =
+        sqlite3_create_collation(conn->db, kNoCase, SQLITE_UTF8, nullptr, compareNoCase);
+    if (collation != SQLITE_OK)
+        throw sqliteError(conn->db, collation);
     return conn;
 }
 
@@ -422,7 +299,7 @@ struct CursorData {
     bool onRow() const { return !deleted && !atEnd(); }
     sqlite3_int64 currentRowid() const {
         if (!onRow())
-            throw CatalogueError(kNoCurrentRecord);
+            throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
         return live ? current : rowids[pos];
     }
     void forgetCurrent() {
@@ -513,8 +390,29 @@ std::shared_ptr<CursorData> liveCursorOn(std::shared_ptr<Connection> conn, const
     return d;
 }
 
+// The record rules, checked before every write whatever the file's own constraints (files
+// made by other tools have none; the CHECK constraints of ours are a second line).
+void checkEntry(const QString& name, const QString& text) {
+    using Kind = CatalogueError::Kind;
+    if (name.isEmpty())
+        throw CatalogueError(QStringLiteral("Имя записи не может быть пустым"), Kind::EmptyName);
+    if (NameRule::length(name) > NameRule::kMaxLength)
+        throw CatalogueError(
+            QStringLiteral("Имя записи длиннее %1 символов").arg(NameRule::kMaxLength),
+            Kind::NameTooLong);
+    if (text.isEmpty())
+        throw CatalogueError(QStringLiteral("Текст записи не может быть пустым"), Kind::EmptyText);
+}
+
+bool refusedByRules(const CatalogueError& e) {
+    using Kind = CatalogueError::Kind;
+    return e.kind() == Kind::EmptyName || e.kind() == Kind::NameTooLong ||
+           e.kind() == Kind::EmptyText;
+}
+
 sqlite3_int64 insertRow(Connection& conn, const QByteArray& quoted, const QString& name,
                         const QString& text) {
+    checkEntry(name, text);
     auto st = conn.prepare("INSERT INTO " + quoted + " (Name, Ref) VALUES (?1, ?2)");
     st.bind(1, name);
     st.bind(2, text);
@@ -527,7 +425,7 @@ void deleteRow(Connection& conn, const QByteArray& quoted, sqlite3_int64 rowid) 
     st.bind(1, rowid);
     st.run();
     if (sqlite3_changes(conn.db) == 0)
-        throw CatalogueError(QStringLiteral("Запись уже удалена."));
+        throw CatalogueError(QStringLiteral("Запись уже удалена."), CatalogueError::Kind::RowGone);
 }
 
 // What the name index of a table learns from one of our writes, once it is committed: the
@@ -568,6 +466,11 @@ template <typename F>
 auto keepingIndexExact(Connection& conn, const QByteArray& quoted, F&& write) {
     try {
         return write();
+    } catch (const CatalogueError& e) {
+        // A record the rules refuse is refused before anything is written.
+        if (!refusedByRules(e))
+            conn.nameIndexes.erase(quoted);
+        throw;
     } catch (...) {
         conn.nameIndexes.erase(quoted);
         throw;
@@ -618,13 +521,13 @@ void EntryCursor::MoveFirst() {
     else
         d.pos = 0;
     if (d.atEnd())
-        throw CatalogueError(kNoCurrentRecord);
+        throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
 }
 
 void EntryCursor::MoveNext() {
     CursorData& d = dataOf(*this);
     if (d.atEnd())
-        throw CatalogueError(kNoCurrentRecord);
+        throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
     if (d.live)
         d.liveMove("SELECT rowid FROM " + d.quoted + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1",
                    true);
@@ -642,7 +545,7 @@ void EntryCursor::MoveLast() {
         d.pos = d.rowids.empty() ? 0 : d.rowids.size() - 1;
     }
     if (d.atEnd())
-        throw CatalogueError(kNoCurrentRecord);
+        throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
 }
 
 QString EntryCursor::Field(const QString& column) const {
@@ -657,7 +560,7 @@ QString EntryCursor::Field(const QString& column) const {
                               " WHERE rowid = ?1");
     st.bind(1, rowid);
     if (!st.step())
-        throw CatalogueError(QStringLiteral("Запись удалена."));
+        throw CatalogueError(QStringLiteral("Запись удалена."), CatalogueError::Kind::RowGone);
     return st.text(0);
 }
 
@@ -711,32 +614,40 @@ void CreateCatalogue(const QString& path) {
             throw CatalogueError(failed + systemError(errno));
     }
 
-    try {
-        {
-            auto conn = catalogue_detail::openConnection(temp, SQLITE_OPEN_READWRITE);
-            // The journal of a file nobody else sees yet only slows the build down.
-            conn->exec("PRAGMA journal_mode = MEMORY");
-            conn->exec("BEGIN");
-            for (const char* table : kCreationOrder) {
-                const QByteArray sql =
-                    QByteArray("CREATE TABLE \"") + table +
-                    "\" (Name TEXT NOT NULL CONSTRAINT Name_length"
-                    " CHECK (length(Name) BETWEEN 1 AND 50),"
-                    " Ref TEXT NOT NULL CONSTRAINT Ref_not_empty CHECK (length(Ref) > 0))";
-                conn->exec(sql.constData());
-            }
-            conn->exec("COMMIT");
+    // Whatever ends the build early, nothing of it stays beside the catalogue.
+    struct Unfinished {
+        QString temp;
+        bool placed = false;
+        ~Unfinished() {
+            if (placed)
+                return;
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-journal"));
         }
-        int err = 0;
-        if (!moveIntoPlace(tempName, QFile::encodeName(target.absoluteFilePath()), err))
-            throw CatalogueError(err == EEXIST ? QStringLiteral("Файл уже существует: ") + path
-                                               : failed + systemError(err));
-        syncFolder(QFile::encodeName(folder));
-    } catch (const CatalogueError&) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-        throw;
+    } unfinished{temp};
+
+    {
+        auto conn = catalogue_detail::openConnection(temp, SQLITE_OPEN_READWRITE);
+        // The journal of a file nobody else sees yet only slows the build down.
+        conn->exec("PRAGMA journal_mode = MEMORY");
+        catalogue_detail::Transaction build(*conn, "BEGIN");
+        for (const char* table : kCreationOrder) {
+            const QByteArray sql =
+                QByteArray("CREATE TABLE \"") + table +
+                "\" (Name TEXT NOT NULL CONSTRAINT Name_length"
+                " CHECK (length(Name) BETWEEN 1 AND 50),"
+                " Ref TEXT NOT NULL CONSTRAINT Ref_not_empty CHECK (length(Ref) > 0))";
+            conn->exec(sql.constData());
+        }
+        catalogue_detail::faultPoint("create");
+        build.commit();
     }
+    int err = 0;
+    if (!moveIntoPlace(tempName, QFile::encodeName(target.absoluteFilePath()), err))
+        throw CatalogueError(err == EEXIST ? QStringLiteral("Файл уже существует: ") + path
+                                           : failed + systemError(err));
+    unfinished.placed = true;
+    syncFolder(QFile::encodeName(folder));
 }
 
 namespace {
@@ -760,17 +671,19 @@ void checkCatalogueSchema(Connection& conn, const QString& path) {
         if (!found)
             throw CatalogueError(
                 QStringLiteral("Файл ") + path +
-                QStringLiteral(" не является базой Vantrelic: в нём нет таблицы ") + wanted +
-                QLatin1Char('.'));
+                    QStringLiteral(" не является базой Vantrelic: в нём нет таблицы ") + wanted +
+                    QLatin1Char('.'),
+                CatalogueError::Kind::NotCatalogue);
         sqlite3_stmt* probe = nullptr;
         const QByteArray sql = "SELECT Name, Ref FROM " + quotedTable(wanted) + " LIMIT 0";
         const int rc = sqlite3_prepare_v2(conn.db, sql.constData(), -1, &probe, nullptr);
         sqlite3_finalize(probe);
         if (rc != SQLITE_OK)
             throw CatalogueError(QStringLiteral("Файл ") + path +
-                                 QStringLiteral(" не является базой Vantrelic: таблица ") + wanted +
-                                 QStringLiteral(" повреждена (") + lastError(conn.db) +
-                                 QStringLiteral(")."));
+                                     QStringLiteral(" не является базой Vantrelic: таблица ") +
+                                     wanted + QStringLiteral(" повреждена (") + lastError(conn.db) +
+                                     QStringLiteral(")."),
+                                 CatalogueError::Kind::NotCatalogue);
     }
     conn.schemaVersion = version;
 }
@@ -830,20 +743,28 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     conn.noticeOutsideChanges();
     const bool indexing = !conn.nameIndex(d->quoted);
     NameIndex named;
+    // The arrays grow with the rows actually read, and reserving them spares copies that
+    // would otherwise set the program's peak memory on a large category. The last rowid,
+    // the row count of a table that has only been appended to, stops each step of growth at
+    // the right size, but never sets a size by itself: any tool may store a row under a rowid
+    // far above the row count.
+    sqlite3_int64 lastRowid = 0;
     {
-        // Rows are only ever appended, so the last rowid is close to the row count (a little
-        // above it after deletions): reserving it spares the copies of growing arrays, which
-        // would otherwise set the program's peak memory on a large category.
         auto last = conn.prepare("SELECT max(rowid) FROM " + d->quoted);
-        const auto expected =
-            std::size_t(std::clamp<sqlite3_int64>(last.step() ? last.int64(0) : 0, 0, 1 << 22));
-        d->rowids.reserve(expected);
-        d->names.reserve(expected);
-        if (indexing)
-            named = NameIndex(expected);
+        lastRowid = last.step() ? last.int64(0) : 0;
     }
+    std::size_t room = 0;
     auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
     while (st.step()) {
+        if (d->rowids.size() == room) {
+            room = std::max<std::size_t>(2 * room, 4096);
+            if (lastRowid > sqlite3_int64(d->rowids.size()))
+                room = std::min(room, std::size_t(lastRowid));
+            d->rowids.reserve(room);
+            d->names.reserve(qsizetype(room));
+            if (indexing)
+                named.reserve(room);
+        }
         const sqlite3_int64 rowid = st.int64(0);
         // A Name that is not text equals no name, so it is left out.
         if (indexing && st.isText(1))
@@ -901,6 +822,7 @@ EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const Q
 void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) {
     CursorData& d = updatableDataOf(cursor);
     const sqlite3_int64 rowid = d.currentRowid();
+    checkEntry(name, text);
     Connection& conn = *d.conn;
     keepingIndexExact(conn, d.quoted, [&] {
         auto change = prepareIndexChange(conn, d.quoted, rowid, true);
@@ -910,7 +832,7 @@ void UpdateEntry(EntryCursor& cursor, const QString& name, const QString& text) 
         st.bind(3, rowid);
         st.run();
         if (sqlite3_changes(conn.db) == 0)
-            throw CatalogueError(QStringLiteral("Запись удалена."));
+            throw CatalogueError(QStringLiteral("Запись удалена."), CatalogueError::Kind::RowGone);
         if (change)
             change->after = nameHash(name.toUtf8());
         applyIndexChange(conn, change);
@@ -937,25 +859,18 @@ EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QSt
     Connection& conn = *d.conn;
 
     // Delete and append together: a refused append must not lose the entry.
-    conn.exec("BEGIN IMMEDIATE");
     sqlite3_int64 newRowid = 0;
     std::optional<IndexChange> removed, added;
-    try {
+    {
+        catalogue_detail::Transaction move(conn);
         removed = prepareIndexChange(conn, d.quoted, rowid, true);
         deleteRow(conn, d.quoted, rowid);
         newRowid = insertRow(conn, target, name, text);
         added = prepareIndexChange(conn, target, newRowid, false);
         if (added)
             added->after = nameHash(name.toUtf8());
-        conn.exec("COMMIT");
-    } catch (const CatalogueError&) {
-        if (!sqlite3_get_autocommit(conn.db) &&
-            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            // Nothing is known about the tables now: their indexes are built afresh.
-            conn.nameIndexes.erase(d.quoted);
-            conn.nameIndexes.erase(target);
-        }
-        throw;
+        catalogue_detail::faultPoint("move");
+        move.commit();
     }
     // Only a committed move reaches the indexes.
     applyIndexChange(conn, removed);

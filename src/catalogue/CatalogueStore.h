@@ -8,14 +8,31 @@
 // The catalogue file Vantrelic.dat: one SQLite database, nine tables of Name and Ref.
 // These operations are the only way the program touches it.
 
-// A failure of the store, carrying its description.
+// A failure of the store, carrying its description: Russian words a user can act on, and
+// where SQLite failed, its own text in brackets after them.
 class CatalogueError : public std::runtime_error {
 public:
-    explicit CatalogueError(const QString& description);
+    // What went wrong, for callers that react to particular cases.
+    enum class Kind {
+        Other,
+        NoCurrentRecord, // the cursor stands on no row
+        RowGone,         // the row was deleted meanwhile
+        NameTooLong,     // a name over NameRule::kMaxLength characters
+        EmptyName,
+        EmptyText,
+        Busy,        // another program holds the file
+        DiskFull,    // no room to write
+        NoAccess,    // missing, unreadable or read-only file
+        NotCatalogue // not a catalogue, or damaged
+    };
+
+    explicit CatalogueError(const QString& description, Kind kind = Kind::Other);
     QString description() const { return m_description; }
+    Kind kind() const { return m_kind; }
 
 private:
     QString m_description;
+    Kind m_kind;
 };
 
 namespace catalogue_detail {
@@ -80,6 +97,9 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table);
 // The rows whose Name equals the name (letter case ignored, Cyrillic and Latin), updatable,
 // standing on the first match (or at the end when none).
 EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QString& name);
+// Every write (append, update, move) refuses a name over NameRule::kMaxLength characters and
+// an empty name or text, whatever the file's own constraints.
+
 // Stores a new row at the end of the table; the cursor over the whole table stands on it.
 EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const QString& name,
                         const QString& text);

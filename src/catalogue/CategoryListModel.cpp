@@ -1,28 +1,12 @@
 #include "catalogue/CategoryListModel.h"
 
+#include "catalogue/NameRule.h"
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
 namespace {
-
-// Each character's place in the list order: its lower-case form, with "е" and "ё" sharing
-// the base letter and told apart by the low bits, so "ё" sorts right after "е". The mapping
-// is one-to-one on folded characters, so comparing weights one by one is comparing the
-// folded names, and a name begins with a text exactly when its weights begin with the text's.
-inline quint32 weight(char16_t c) {
-    if (c < 0x80) {
-        if (c >= u'A' && c <= u'Z')
-            c += 32;
-        return quint32(c) << 2;
-    }
-    const char16_t lower = QChar(c).toLower().unicode();
-    if (lower == u'\u0435') // е
-        return (0x435u << 2) | 1;
-    if (lower == u'\u0451') // ё
-        return (0x435u << 2) | 2;
-    return quint32(lower) << 2;
-}
 
 // Multikey quicksort of row numbers by their names: names sharing long prefixes (series,
 // versions) are split one character at a time instead of being compared from the start
@@ -34,11 +18,11 @@ public:
     void sort(int* rows, qsizetype n) { sortFrom(rows, n, 0); }
 
 private:
-    // The weight of character d of a row's name, plus one; 0 past its end, so shorter
+    // The weight of UTF-16 unit d of a row's name, plus one; 0 past its end, so shorter
     // names sort first.
     quint32 weightAt(int row, qsizetype d) const {
         const QString& name = m_names[row];
-        return d < name.size() ? weight(name.at(d).unicode()) + 1 : 0;
+        return d < name.size() ? NameRule::unitWeight(name, d) + 1 : 0;
     }
 
     // Order of two rows whose names agree on their first d characters; equal names keep
@@ -111,37 +95,15 @@ QStringList CategoryListModel::names() const {
 }
 
 QString CategoryListModel::fold(const QString& text) {
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (QChar c : text)
-        *dst++ = c.toLower();
-    return out;
+    return NameRule::fold(text);
 }
 
 int CategoryListModel::compareNames(const QString& a, const QString& b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    const QChar* pa = a.constData();
-    const QChar* pb = b.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (pa[i] == pb[i])
-            continue;
-        const quint32 wa = weight(pa[i].unicode());
-        const quint32 wb = weight(pb[i].unicode());
-        if (wa != wb)
-            return wa < wb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return NameRule::compare(a, b);
 }
 
 bool CategoryListModel::startsWithFolded(const QString& name, const QString& text) {
-    if (name.size() < text.size())
-        return false;
-    const QChar* pn = name.constData();
-    const QChar* pt = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (pn[i] != pt[i] && weight(pn[i].unicode()) != weight(pt[i].unicode()))
-            return false;
-    return true;
+    return NameRule::startsWith(name, text);
 }
 
 void CategoryListModel::setNames(QStringList names) {

@@ -6,9 +6,10 @@
 
 #include <vector>
 
-// The names of the current category as the main list shows them: sorted with letter case
-// ignored (Cyrillic and Latin), kept sorted by binary-search insertion, plus a tail of names
-// appended by the add window, which are shown last in the order they were added.
+// The names of the current category as the main list shows them: sorted by the name rule
+// (NameRule.h: letter case ignored, "ё" right after "е"), kept sorted by binary-search insertion,
+// plus a tail of names appended by the add window, which are shown last in the order they were
+// added.
 class CategoryListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -38,12 +39,10 @@ public:
     // of the text with letter case ignored; -1 when none does. An empty text gives row 0.
     int findFirstWithPrefix(const QString& text) const;
 
-    // Letter case folded one character at a time, so lengths never change.
+    // The name rule as the list uses it (NameRule.h): the folded name, the list's order
+    // (negative, zero or positive like strcmp), and whether the name begins with the text.
     static QString fold(const QString& text);
-    // The list's order: letter case ignored, "ё" right after "е" as the alphabet has it.
-    // Negative, zero or positive like strcmp.
     static int compareNames(const QString& a, const QString& b);
-    // Whether the name begins with the text, letter case ignored.
     static bool startsWithFolded(const QString& name, const QString& text);
 
 private:

@@ -4,6 +4,7 @@
 #include "app/AppPath.h"
 #include "app/GlobalMain.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/NameRule.h"
 #include "catalogue/frmMain.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
@@ -17,17 +18,10 @@
 #include <algorithm>
 
 namespace {
-// Upper-cases one letter at a time, as the old name test did, without building new strings:
-// it runs over every name of the category on each addition.
+// The name rule's sameness, without building folded copies: it runs over every name of the
+// category on each addition.
 bool equalUpperCased(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    const QChar* pa = a.constData();
-    const QChar* pb = b.constData();
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (pa[i] != pb[i] && pa[i].toUpper() != pb[i].toUpper())
-            return false;
-    return true;
+    return NameRule::equal(a, b);
 }
 } // namespace
 
