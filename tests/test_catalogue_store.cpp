@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
+#include "catalogue/NameScan.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,6 +204,8 @@ private slots:
     void interruptedCreateLeavesNothing();
     void hugeRowidInASmallTable();
     void overlappingUsesOfOneStatement();
+    void scanReadsEveryRowInOrder_data();
+    void scanReadsEveryRowInOrder();
 };
 
 void TestCatalogueStore::freshCatalogueHasNineEmptyTables() {
@@ -1134,3 +1138,49 @@ void TestCatalogueStore::overlappingUsesOfOneStatement() {
 
 QTEST_MAIN(TestCatalogueStore)
 #include "test_catalogue_store.moc"
+
+void TestCatalogueStore::scanReadsEveryRowInOrder_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("in two halves") << "halves";
+    QTest::newRow("the file not known: alone") << "unknown";
+    QTest::newRow("another file at the path: the rest alone") << "replaced";
+    QTest::newRow("WAL mode: alone") << "wal";
+}
+
+// The names a list starts from: every row, in rowid order, with its rowid, whether the read
+// is shared with a helper or not. The rows lie far apart, so the table is read in halves.
+void TestCatalogueStore::scanReadsEveryRowInOrder() {
+    QFETCH(QString, how);
+    TestEnv env;
+    const QString path = catalogue(env);
+    createPlainCatalogue(path);
+    rawExec(path, "INSERT INTO Games (rowid, Name, Ref) VALUES (3, 'Doom', 'a'), (4, NULL, 'b'),"
+                  " (5, 7, 'c'), (60000, 'Ёжик', 'd'), (60001, 'Ёжик', 'e'), (90000, 'z', 'f'),"
+                  " (-2, 'Минус', 'g')");
+    if (how == QLatin1String("wal"))
+        rawExec(path, "PRAGMA journal_mode = WAL");
+    const QString other = env.path(QStringLiteral("Other.dat"));
+    createPlainCatalogue(other);
+    rawExec(other, "INSERT INTO Games (rowid, Name, Ref) VALUES (70000, 'Чужой', 'x')");
+
+    sqlite3* db = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    NameScan::Source source{db, path, st.st_dev, st.st_ino, QByteArray("\"Games\"")};
+    if (how == QLatin1String("unknown"))
+        source.device = 0;
+    if (how == QLatin1String("replaced"))
+        source.path = other;
+
+    const PackedNames read = NameScan::read(source);
+    QStringList got;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        got << QString::number(read.row(i)) + QLatin1Char('|') + read.name(i);
+    QCOMPARE(got, rawQuery(path, "SELECT rowid, Name FROM Games ORDER BY rowid"));
+    // The read leaves no transaction open.
+    QVERIFY(sqlite3_get_autocommit(db));
+}

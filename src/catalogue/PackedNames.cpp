@@ -147,6 +147,35 @@ void PackedNames::append(const char* utf8, std::size_t length, qint64 row) {
     m_nextRow = row + 1;
 }
 
+void PackedNames::appendAll(PackedNames&& other) {
+    const std::size_t count = other.size();
+    if (count == 0)
+        return;
+    if (m_offsets.empty())
+        m_offsets.push_back(0);
+    const std::size_t base = m_text.size();
+    const std::size_t added = other.m_text.size();
+    if (base + added >= kUtf8)
+        throw std::bad_alloc();
+    const std::size_t first = size();
+    m_text.resize(base + added);
+    if (added)
+        std::memcpy(m_text.data() + base, other.m_text.data(), added);
+    // The end of the last name becomes the start of the other's first, with its mark.
+    m_offsets[first] = quint32(base) | (other.m_offsets[0] & kUtf8);
+    m_offsets.reserve(first + count + 1);
+    for (std::size_t i = 1; i <= count; ++i)
+        m_offsets.push_back(quint32(base + (other.m_offsets[i] & ~kUtf8)) |
+                            (other.m_offsets[i] & kUtf8));
+    for (const RowRun& run : other.m_runs) {
+        if (!m_runs.empty() && run.first == 0 && run.row == m_nextRow)
+            continue; // the rows go on without a gap
+        m_runs.push_back({first + run.first, run.row});
+    }
+    m_nextRow = other.m_nextRow;
+    other.clear();
+}
+
 void PackedNames::clear() {
     m_text.reset();
     m_offsets.reset();

@@ -77,6 +77,8 @@ public:
     void reserve(std::size_t names, std::size_t bytes);
     // Adds the next name (UTF-8, as SQLite gives it) with its stored row.
     void append(const char* utf8, std::size_t length, qint64 row);
+    // Adds the names of another list after these, leaving it empty.
+    void appendAll(PackedNames&& other);
     void clear();
 
     std::size_t size() const { return m_offsets.empty() ? 0 : m_offsets.size() - 1; }
