@@ -13,7 +13,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmMain.h"
-#include "ui/Dialogs.h"
+#include "support/ScriptedService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -740,7 +740,7 @@ std::vector<Row> measureSize(int n, const QString& dir, Context& ctx) {
                         median(exists), 0, QStringLiteral("ms"), 0, 0, QStringLiteral("dup")});
         rows.push_back({QStringLiteral("  worst"), worst(exists), 0, QStringLiteral("ms")});
     }
-    auto* add = new frmAddNewField(main);
+    auto* add = new frmAddNewField(main->category(), main);
     std::vector<double> adds, insertFloor;
     const QString text = CatalogueGenerator::makeText(99);
     for (int i = 0; i < qMax(ctx.runs, 15); ++i) {

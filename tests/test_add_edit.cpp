@@ -1,6 +1,7 @@
 #include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CurrentCategory.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
 #include "catalogue/frmMain.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -47,6 +49,7 @@ void TestAddEdit::addAppendsToTheEndInOrder() {
     QVERIFY(add);
     QCOMPARE(add->parentWidget(), &m.w);
     QCOMPARE(add->windowTitle(), QStringLiteral("Добавление новой записи"));
+    QSignalSpy loads(&m.w.category(), &CurrentCategory::reloaded);
 
     for (const QString& name : {QStringLiteral("Яблоко"), QStringLiteral("Aardvark")}) {
         add->Text1->setText(name);
@@ -58,6 +61,7 @@ void TestAddEdit::addAppendsToTheEndInOrder() {
         QCOMPARE(add->focusWidget(), add->Text1);
     }
     QVERIFY(env.dialogs.messages.isEmpty());
+    QVERIFY(loads.isEmpty()); // the list grows in place, without a reload
     // Shown after the sorted names, in the order they were added.
     QCOMPARE(m.w.listModel->names(),
              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Яблоко"),
@@ -168,7 +172,9 @@ void TestAddEdit::editSavesAndReloads() {
 
     edit->txtName->setText(QStringLiteral("DOOM"));
     edit->txtText->setPlainText(QStringLiteral("новый текст\nв две строки"));
+    QSignalSpy loads(&m.w.category(), &CurrentCategory::reloaded);
     emit edit->VistaButton1->Click();
+    QCOMPARE(loads.size(), 1);
 
     QCOMPARE(env.dialogs.messages.size(), 1);
     QCOMPARE(env.dialogs.messages.at(0).text, QStringLiteral("Запись обновлена!"));

@@ -2,7 +2,7 @@
 #include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
 #include "catalogue/NameScan.h"
-#include "support/TestEnv.h"
+#include "support/BaseTestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +20,9 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+// The store alone: no windows, so no dialogs either.
+using TestEnv = BaseTestEnv;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "app/GlobalMain.h"
 #include "app/Links.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/frmEditItem.h"
 #include "catalogue/frmMain.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/Windows.h"
 #include "ui/VistaButton.h"
 
 #include <QAction>
@@ -30,6 +32,8 @@ private slots:
     void deleteAndMoveNeedASelection();
     void moveLandsInTheTargetCategory();
     void refusedMoveLosesNothing();
+    void commandsActOnTheSelectedRow_data();
+    void commandsActOnTheSelectedRow();
 };
 
 void TestEntries::showsTheSelectedEntry() {
@@ -42,11 +46,14 @@ void TestEntries::showsTheSelectedEntry() {
     m.select(QStringLiteral("Assassin's Creed"));
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("апостроф"));
     QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("Assassin's Creed"));
-    // The lookup ignores letter case: either spelling shows the first in storage order.
+    // Each item shows its own entry, also where another differs only in letter case.
     m.select(QStringLiteral("QUAKE"));
-    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("первая\nвторая строка"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("другой текст"));
     QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("QUAKE"));
     QVERIFY(m.w.MainRs.isOpen());
+    QCOMPARE(m.w.MainRs.Field(QStringLiteral("Name")), QStringLiteral("QUAKE"));
+    m.select(QStringLiteral("Quake"));
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("первая\nвторая строка"));
     QCOMPARE(m.w.MainRs.Field(QStringLiteral("Name")), QStringLiteral("Quake"));
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 3"));
 }
@@ -208,7 +215,7 @@ void TestEntries::moveLandsInTheTargetCategory() {
     // The screenshots keep their names and are found in the new category.
     QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Doom.jpg"))));
     QVERIFY(QFile::exists(env.path(QStringLiteral("ScreenShots/Doom_2.jpg"))));
-    QVERIFY(m.w.selectCategory(QStringLiteral("Игры")));
+    chooseCategory(m.w, QStringLiteral("Игры"));
     m.select(QStringLiteral("Doom"));
     QVERIFY(m.w.cmdViewScreen->isEnabled());
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("правка\nперед переносом"));
@@ -235,6 +242,70 @@ void TestEntries::refusedMoveLosesNothing() {
     QCOMPARE(m.w.listModel->count(), 2);
     QCOMPARE(m.w.selectedName(), QStringLiteral("Doom"));
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 2"));
+}
+
+void TestEntries::commandsActOnTheSelectedRow_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("selected");
+    for (const char* command : {"delete", "edit", "move", "export"})
+        for (const char* selected : {"doom", "Doom"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(command, selected)))
+                << QString::fromLatin1(command) << QString::fromLatin1(selected);
+}
+
+void TestEntries::commandsActOnTheSelectedRow() {
+    QFETCH(QString, command);
+    QFETCH(QString, selected);
+    TestEnv env;
+    // Two entries whose names differ only in letter case, as edits, moves and other tools
+    // make them.
+    const Rows pair{{QStringLiteral("Doom"), QStringLiteral("текст Doom")},
+                    {QStringLiteral("Quake"), QStringLiteral("текст Quake")},
+                    {QStringLiteral("doom"), QStringLiteral("текст doom")}};
+    MainWindowFixture m(pair);
+    const QString other =
+        selected == QLatin1String("doom") ? QStringLiteral("Doom") : QStringLiteral("doom");
+    const auto otherRow = qMakePair(other, QStringLiteral("текст ") + other);
+    m.select(selected);
+    QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("текст ") + selected);
+
+    if (command == QLatin1String("delete")) {
+        env.dialogs.answers = {Dialogs::Answer::Yes};
+        m.w.mnuDeleteItem->trigger();
+        QCOMPARE(env.dialogs.messages.at(0).text,
+                 QStringLiteral("Вы действительно хотите удалить запись ") + selected +
+                     QStringLiteral(" ?"));
+    } else if (command == QLatin1String("edit")) {
+        m.w.mnuEditItem->trigger();
+        auto* edit = lastModal<frmEditItem>(env);
+        QVERIFY(edit);
+        edit->txtName->setText(selected + QStringLiteral(" II"));
+        emit edit->VistaButton1->Click();
+    } else if (command == QLatin1String("move")) {
+        m.w.mnuGames->trigger();
+        QCOMPARE(rowsOf(QStringLiteral("Games")),
+                 (Rows{qMakePair(selected, QStringLiteral("текст ") + selected)}));
+    } else {
+        env.dialogs.files.push_back(env.path(QStringLiteral("entry")));
+        m.w.mnuSaveItem->trigger();
+        QVERIFY(env.readAnsi(QStringLiteral("entry.txt"))
+                    .startsWith(selected + QStringLiteral("\nтекст ") + selected + '\n'));
+        QCOMPARE(rowsOf(QStringLiteral("Programs")), pair);
+        return;
+    }
+
+    // The other entry of that name is untouched, in the file and in the list.
+    const Rows stored = rowsOf(QStringLiteral("Programs"));
+    QVERIFY(stored.contains(otherRow));
+    QVERIFY(m.w.listModel->names().contains(other));
+    if (command == QLatin1String("edit")) {
+        QVERIFY(stored.contains(
+            qMakePair(selected + QStringLiteral(" II"), QStringLiteral("текст ") + selected)));
+        QCOMPARE(stored.size(), 3);
+    } else {
+        QVERIFY(!m.w.listModel->names().contains(selected));
+        QCOMPARE(stored.size(), 2);
+    }
 }
 
 QTEST_MAIN(TestEntries)

@@ -1,6 +1,6 @@
 #include "app/AppPath.h"
 #include "app/INI.h"
-#include "support/TestEnv.h"
+#include "support/BaseTestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,9 @@
 
 #include <cfloat>
 #include <sys/stat.h>
+
+// Settings alone: no windows, so no dialogs either.
+using TestEnv = BaseTestEnv;
 
 class TestIni : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "catalogue/NameRule.h"
 #include "catalogue/PackedNames.h"
 
+#include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -101,6 +102,7 @@ private slots:
     void sortsLikeTheAlphabetIgnoringCase();
     void randomListsSortAsTheReferenceDoes();
     void packedNamesFollowTheNameRule();
+    void rowsStayWithTheirNames();
 };
 
 void TestListModel::sortsLikeTheAlphabetIgnoringCase_data() {
@@ -123,6 +125,7 @@ void TestListModel::sortsLikeTheAlphabetIgnoringCase() {
     QFETCH(QStringList, stored);
     QFETCH(QStringList, shown);
     CategoryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setNames(stored);
     QCOMPARE(model.names(), shown);
 }
@@ -140,6 +143,8 @@ void TestListModel::randomListsSortAsTheReferenceDoes() {
             return referenceKey(a) < referenceKey(b);
         });
         CategoryListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setNames(names);
         QCOMPARE(model.names(), expected);
 
@@ -207,6 +212,56 @@ void TestListModel::packedNamesFollowTheNameRule() {
             QCOMPARE((got > 0) - (got < 0), (want > 0) - (want < 0));
             QCOMPARE(packed.startsWith(i, text), NameRule::startsWith(names.at(int(i)), text));
         }
+void TestListModel::rowsStayWithTheirNames() {
+    QRandomGenerator rng(4242);
+    for (int round = 0; round < 200; ++round) {
+        CategoryListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QMap<qint64, QString> stored; // row -> name, as the store would hold them
+        QStringList names;
+        QList<qint64> rows;
+        const int n = int(rng.bounded(30));
+        // Rows as read (ascending), or in any order (a table whose rowids ran out).
+        const bool ascending = round % 2 == 0;
+        for (int i = 0; i < n; ++i) {
+            names << randomName(rng);
+            rows << (ascending ? 100 + i : 100 + int(rng.bounded(5000)) * 32 + i);
+            stored.insert(rows.last(), names.last());
+        }
+        model.setNames(names, rows);
+        qint64 next = ascending ? 1000 : 50;
+        for (int op = 0; op < 10; ++op) {
+            const QString name = randomName(rng);
+            switch (rng.bounded(3)) {
+            case 0:
+                stored.insert(next, name);
+                model.insertSorted(name, next++);
+                break;
+            case 1:
+                stored.insert(next, name);
+                model.appendUnsorted(name, next++);
+                break;
+            default:
+                if (model.count() > 0) {
+                    const int row = int(rng.bounded(model.count()));
+                    stored.remove(model.rowId(row));
+                    model.removeAt(row);
+                }
+            }
+        }
+        QCOMPARE(model.count(), int(stored.size()));
+        for (int row = 0; row < model.count(); ++row) {
+            const qint64 id = model.rowId(row);
+            QCOMPARE(model.name(row), stored.value(id));
+            QCOMPARE(model.rowOf(id), row);
+            QString name;
+            QVERIFY(model.nameOfRow(id, &name));
+            QCOMPARE(name, model.name(row));
+            QCOMPARE(model.data(model.index(row), CategoryListModel::RowIdRole).toLongLong(), id);
+        }
+        QCOMPARE(model.rowOf(999), -1);
+        QVERIFY(!model.nameOfRow(999, nullptr));
     }
 }
 

@@ -6,7 +6,9 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CurrentCategory.h"
 #include "catalogue/frmMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "ui/VistaButton.h"
 
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -50,13 +53,43 @@ QStringList hiddenMoveItems(const frmMain& w) {
     return hidden;
 }
 
-// The user chooses a selector item, as picking it from the drop-down does.
+// The user chooses a selector item with the keyboard.
 void choose(frmMain& w, const QString& title) {
-    const int index = w.Combo1->findText(title);
-    QVERIFY(index >= 0);
-    w.Combo1->setCurrentIndex(index);
-    emit w.Combo1->activated(index);
+    chooseCategory(w, title);
 }
+
+// A key pressed in the list, where the user works, and what it sets off.
+void keyInList(frmMain& w, Qt::Key key) {
+    w.List1->setFocus();
+    QTest::keyClick(w.List1, key);
+    QCoreApplication::processEvents();
+}
+
+// One key press delivered to a widget, as the keyboard delivers it.
+void deliverKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &e);
+}
+
+// What had happened by the time a key press reached the widget it was meant for.
+class ArrivalWatch : public QObject {
+public:
+    explicit ArrivalWatch(const TestEnv& env) : m_env(env) {}
+    int messages = -1;
+    int modals = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            messages = int(m_env.dialogs.messages.size());
+            modals = int(m_env.dialogs.modalWindows.size());
+        }
+        return false;
+    }
+
+private:
+    const TestEnv& m_env;
+};
 
 QPoint rowCentre(const frmMain& w, int row) {
     return w.List1->visualRect(w.listModel->index(row)).center();
@@ -82,12 +115,17 @@ private slots:
     void moveItemsPassTheirTable();
     void windows7Label();
     void bannerClick();
+    void eachChoiceLoadsOnce();
+    void mergedEntriesTakeTheirPlaces();
+    void keyPreviewTakesEachKeyOnce();
+    void previewCommandsRunAfterTheKeyArrives();
 };
 
 void TestMainWindow::layoutAndMenu() {
     TestEnv env;
     makeCatalogue(env);
     frmMain w;
+    watchList(w);
     w.show();
 
     QCOMPARE(w.size(), QSize(720, 549));
@@ -149,6 +187,7 @@ void TestMainWindow::emptyCategory() {
     TestEnv env;
     makeCatalogue(env, {{"Games", {"Doom"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
     QVERIFY(listed(w).isEmpty());
@@ -160,6 +199,7 @@ void TestMainWindow::listSortsIgnoringCase() {
     TestEnv env;
     makeCatalogue(env, {{"Programs", {"b", "A", "c"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QCOMPARE(listed(w), (QStringList{"A", "b", "c"}));
     QCOMPARE(w.selectedRow(), -1);
@@ -174,6 +214,7 @@ void TestMainWindow::categorySwitchHidesItsMoveItem() {
     TestEnv env;
     makeCatalogue(env, {{"Games", {"Quake", "Doom"}}, {"Programs", {"Word"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QCOMPARE(hiddenMoveItems(w), QStringList{"mnuSoft"});
 
@@ -193,6 +234,7 @@ void TestMainWindow::choosingTheSameCategoryReloads() {
     TestEnv env;
     makeCatalogue(env, {{"Programs", {"Word"}}});
     frmMain w;
+    watchList(w);
     w.show();
     w.selectRow(0);
     QCOMPARE(w.txtText->toPlainText(), QStringLiteral("Текст: Word"));
@@ -209,6 +251,7 @@ void TestMainWindow::loadingWithTextInSearchBox() {
     TestEnv env;
     makeCatalogue(env, {{"Games", {"zork", "Arkanoid", "Tetris"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QTest::keyClicks(w.txtSearch, QStringLiteral("tet"));
 
@@ -223,6 +266,7 @@ void TestMainWindow::catalogueGoneWhileRunning() {
     TestEnv env;
     makeCatalogue(env, {{"Games", {"Doom"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QCOMPARE(env.exitRequests, 0);
 
@@ -244,6 +288,7 @@ void TestMainWindow::doubleClickFillsSearch() {
     TestEnv env;
     makeCatalogue(env, {{"Programs", {"Word", "WordPad", "Excel"}}});
     frmMain w;
+    watchList(w);
     w.show();
     const QPoint at = rowCentre(w, 1); // Word
     QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, at);
@@ -256,6 +301,7 @@ void TestMainWindow::rightClickMenu() {
     TestEnv env;
     makeCatalogue(env, {{"Programs", {"Access", "Word"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QTest::mouseClick(w.List1->viewport(), Qt::RightButton, {}, rowCentre(w, 1));
     QVERIFY(!w.lstMenu->isVisible());
@@ -285,28 +331,29 @@ void TestMainWindow::listKeys() {
     QVERIFY(QDir().mkpath(env.path(QStringLiteral("ScreenShots"))));
     QVERIFY(shot.save(env.path(QStringLiteral("ScreenShots/Word.png"))));
     frmMain w;
+    watchList(w);
     w.show();
 
     // Space views the screenshot only while there is one to view.
     w.selectRow(0);
     QVERIFY(!w.cmdViewScreen->Enabled());
-    QTest::keyClick(w.List1, Qt::Key_Space);
+    keyInList(w, Qt::Key_Space);
     QVERIFY(env.dialogs.modalWindows.isEmpty());
     w.selectRow(1);
     QVERIFY(w.cmdViewScreen->Enabled());
     QVERIFY(w.mnuScrShot->isEnabled());
-    QTest::keyClick(w.List1, Qt::Key_Space);
+    keyInList(w, Qt::Key_Space);
     QCOMPARE(env.dialogs.modalWindows.size(), 1);
     for (const QPointer<QWidget>& m : env.dialogs.modalWindows)
         delete m.data();
 
     // A full stop is a letter key, not Delete: nothing is asked.
-    QTest::keyClick(w.List1, Qt::Key_Period);
+    keyInList(w, Qt::Key_Period);
     QVERIFY(env.dialogs.messages.isEmpty());
 
     // Delete asks before deleting.
     env.dialogs.answers.push_back(Dialogs::Answer::No);
-    QTest::keyClick(w.List1, Qt::Key_Delete);
+    keyInList(w, Qt::Key_Delete);
     QCOMPARE(env.dialogs.messages.size(), 1);
     QCOMPARE(env.dialogs.messages.first().icon, Dialogs::Icon::Question);
     QCOMPARE(listed(w), (QStringList{"Access", "Word"}));
@@ -327,6 +374,7 @@ void TestMainWindow::moveItemsPassTheirTable() {
     const bool fromGames = table == QLatin1String("Programs");
     makeCatalogue(env, {{fromGames ? "Games" : "Programs", {"Doom", "Word"}}});
     frmMain w;
+    watchList(w);
     w.show();
     if (fromGames)
         choose(w, QStringLiteral("Игры"));
@@ -349,6 +397,7 @@ void TestMainWindow::windows7Label() {
     makeCatalogue(env,
                   {{"OS", {"Windows XP", "windows 7 ultimate", "Linux"}}, {"Programs", {"Word"}}});
     frmMain w;
+    watchList(w);
     w.show();
     QTest::mouseClick(w.Label2, Qt::LeftButton);
     QCOMPARE(w.Combo1->currentText(), QStringLiteral("Операционные системы"));
@@ -368,6 +417,7 @@ void TestMainWindow::bannerClick() {
     TestEnv env;
     makeCatalogue(env);
     frmMain w;
+    watchList(w);
     w.show();
     QVERIFY(w.Picture1->isVisible());
     QTest::mouseClick(w.Picture1, Qt::LeftButton);
@@ -375,6 +425,102 @@ void TestMainWindow::bannerClick() {
     QCOMPARE(env.launcher.opened,
              (QStringList{Links::PartnerSite, Links::ProjectSite, Links::ProjectForum}));
     QCOMPARE(Links::ProjectForum, Links::ProjectSite + QStringLiteral("/forum"));
+}
+
+void TestMainWindow::eachChoiceLoadsOnce() {
+    TestEnv env;
+    makeCatalogue(env, {{"Games", {"Doom"}}, {"OS", {"Windows 7"}}, {"Programs", {"Word"}}});
+    frmMain w;
+    watchList(w);
+    QSignalSpy loads(&w.category(), &CurrentCategory::reloaded);
+    w.show();
+    QCOMPARE(loads.size(), 1);
+
+    // Another category, and the same one again, each load it once.
+    choose(w, QStringLiteral("Игры"));
+    QCOMPARE(loads.size(), 2);
+    choose(w, QStringLiteral("Игры"));
+    QCOMPARE(loads.size(), 3);
+    QCOMPARE(listed(w), QStringList{"Doom"});
+    // The link chooses its category from code: once as well, current or not.
+    QTest::mouseClick(w.Label2, Qt::LeftButton);
+    QCOMPARE(loads.size(), 4);
+    QTest::mouseClick(w.Label2, Qt::LeftButton);
+    QCOMPARE(loads.size(), 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(loads.size(), 5);
+}
+
+void TestMainWindow::mergedEntriesTakeTheirPlaces() {
+    TestEnv env;
+    makeCatalogue(env, {{"Programs", {"b", "d"}}});
+    frmMain w;
+    watchList(w);
+    w.show();
+    // The update merge: each new name takes its sorted place, and the count is written in
+    // the load's words, not the add window's.
+    QVERIFY(w.category().appendMany(
+        {{QStringLiteral("c"), QStringLiteral("x")}, {QStringLiteral("A"), QStringLiteral("y")}}));
+    QCOMPARE(listed(w), (QStringList{"A", "b", "c", "d"}));
+    QCOMPARE(w.lblCount->text(), QStringLiteral("Количество записей: 4"));
+    w.selectRow(0);
+    QCOMPARE(w.txtText->toPlainText(), QStringLiteral("y"));
+}
+
+void TestMainWindow::keyPreviewTakesEachKeyOnce() {
+    TestEnv env;
+    makeCatalogue(env, {{"Programs", {"Access", "Word"}}});
+    frmMain w;
+    watchList(w);
+    w.show();
+
+    // A key the list leaves unused travels on to the window: the preview takes it once.
+    w.List1->setFocus();
+    deliverKey(w.List1, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(env.dialogs.messages.size(), 1);
+
+    // Two presses built in one place lie at one address. The second, Escape, goes to the
+    // window itself once nothing in it has the focus: a new key all the same.
+    const QList<std::pair<QWidget*, Qt::Key>> presses{{w.List1, Qt::Key_F5}, {&w, Qt::Key_Escape}};
+    for (const auto& [target, key] : presses) {
+        if (target == &w)
+            w.List1->clearFocus();
+        deliverKey(target, key);
+    }
+    QCOMPARE(env.exitRequests, 1);
+}
+
+void TestMainWindow::previewCommandsRunAfterTheKeyArrives() {
+    TestEnv env;
+    makeCatalogue(env, {{"Programs", {"Access", "Word"}}});
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::darkGreen);
+    QVERIFY(QDir().mkpath(env.path(QStringLiteral("ScreenShots"))));
+    QVERIFY(shot.save(env.path(QStringLiteral("ScreenShots/Word.png"))));
+    frmMain w;
+    watchList(w);
+    w.show();
+    w.selectRow(1);
+    ArrivalWatch arrival(env);
+    w.List1->installEventFilter(&arrival);
+    w.List1->setFocus();
+
+    // Boxes and windows have event loops of their own: the list gets its key first, and
+    // the command runs after.
+    env.dialogs.answers.push_back(Dialogs::Answer::No);
+    QTest::keyClick(w.List1, Qt::Key_Delete);
+    QCOMPARE(arrival.messages, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(env.dialogs.messages.size(), 1);
+
+    QTest::keyClick(w.List1, Qt::Key_Space);
+    QCOMPARE(arrival.modals, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(env.dialogs.modalWindows.size(), 1);
+    for (const QPointer<QWidget>& m : env.dialogs.modalWindows)
+        delete m.data();
+    QCOMPARE(listed(w), (QStringList{"Access", "Word"}));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,8 +1,8 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/NameRule.h"
-#include "catalogue/frmAddNewField.h"
-#include "support/TestEnv.h"
+#include "catalogue/CurrentCategory.h"
+#include "support/BaseTestEnv.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -20,6 +20,8 @@ int collate(const QString& a, const QString& b) {
 }
 
 } // namespace
+
+using TestEnv = BaseTestEnv;
 
 class TestNameRule : public QObject {
     Q_OBJECT

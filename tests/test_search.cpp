@@ -6,6 +6,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -64,6 +65,7 @@ private slots:
 void TestSearch::prefixLookupAgreesWithLinearScan() {
     QRandomGenerator rng(20240611);
     CategoryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int round = 0; round < 3000; ++round) {
         QStringList names;
         const int n = int(rng.bounded(40));

@@ -9,6 +9,7 @@
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/frmMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
 #include "ui/Dialogs.h"
@@ -68,6 +69,7 @@ void makeCatalogue(const TestEnv& env) {
 // A main window shown as start-up shows it.
 frmMain* showMain() {
     auto* w = new frmMain;
+    watchList(*w);
     w->show();
     return w;
 }
@@ -399,9 +401,15 @@ void TestStartup::windowAppearsBeforeItLoads() {
     w->showThenLoad();
     QVERIFY(w->isVisible());
     QVERIFY(!w->isLoaded());
-    // Until the category is there, typing goes nowhere, but Escape still ends the program.
+    // Until the category is there, typing and clicking go nowhere, but Escape still ends
+    // the program.
     QTest::keyClicks(w->txtSearch, QStringLiteral("abc"));
     QVERIFY(w->txtSearch->text().isEmpty());
+    QTest::mouseClick(w->Combo1, Qt::LeftButton);
+    QTest::mouseDClick(w->List1->viewport(), Qt::LeftButton);
+    QTest::mouseClick(w->txtSearch, Qt::RightButton);
+    QVERIFY(!w->Combo1->view()->isVisible());
+    QCOMPARE(w->Combo1->currentIndex(), -1);
     QTest::keyClick(w->txtSearch, Qt::Key_Escape);
     QCOMPARE(env.exitRequests, 1);
     QTRY_VERIFY(w->isLoaded());
@@ -423,12 +431,14 @@ void TestStartup::escapeEndsAtOnce() {
     env.writeAnsi(QStringLiteral("Options.ini"),
                   QStringLiteral("[Main]\ntaskkill=") + taskkill + "\n");
     std::unique_ptr<frmMain> w(showMain());
+    w->txtSearch->setFocus();
     QTest::keyClicks(w->txtSearch, QStringLiteral("abc"));
     QCOMPARE(env.exitRequests, 0);
     QTest::keyClick(w->txtSearch, Qt::Key_Escape);
     QCOMPARE(env.exitRequests, 1);
     QVERIFY(env.launcher.commands.isEmpty());
     // From the list as well, and only once per key.
+    w->List1->setFocus();
     QTest::keyClick(w->List1, Qt::Key_Escape);
     QCOMPARE(env.exitRequests, 2);
 }
@@ -437,10 +447,16 @@ void TestStartup::threeModifiersOpenTheFolder() {
     TestEnv env;
     makeCatalogue(env);
     std::unique_ptr<frmMain> w(showMain());
-    // One key press with the modifiers held, as the keyboard delivers it.
-    auto press = [](QWidget* target, Qt::KeyboardModifiers mods) {
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_K, mods, QStringLiteral("k"));
+    // One key press with the modifiers held, as the keyboard delivers it to the control
+    // that has the focus; then what it sets off.
+    auto send = [](QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text) {
+        target->setFocus();
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
         QApplication::sendEvent(target, &e);
+        QCoreApplication::processEvents();
+    };
+    auto press = [&](QWidget* target, Qt::KeyboardModifiers mods) {
+        send(target, Qt::Key_K, mods, QStringLiteral("k"));
     };
 
     press(w->txtSearch, Qt::ShiftModifier | Qt::ControlModifier);
@@ -458,16 +474,13 @@ void TestStartup::threeModifiersOpenTheFolder() {
 
     // The third modifier's own press is enough, even where the press reports only the two
     // held before it.
-    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ShiftModifier | Qt::ControlModifier);
-    QApplication::sendEvent(w->txtSearch, &alt);
+    send(w->txtSearch, Qt::Key_Alt, Qt::ShiftModifier | Qt::ControlModifier, QString());
     QCOMPARE(env.dialogs.messages.size(), 2);
     QCOMPARE(env.launcher.commands.size(), 2);
     // With Shift down, X names the Alt key Meta.
-    QKeyEvent meta(QEvent::KeyPress, Qt::Key_Meta, Qt::ShiftModifier | Qt::ControlModifier);
-    QApplication::sendEvent(w->List1, &meta);
+    send(w->List1, Qt::Key_Meta, Qt::ShiftModifier | Qt::ControlModifier, QString());
     QCOMPARE(env.dialogs.messages.size(), 3);
-    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier);
-    QApplication::sendEvent(w->txtSearch, &ctrl);
+    send(w->txtSearch, Qt::Key_Control, Qt::ShiftModifier, QString());
     QCOMPARE(env.dialogs.messages.size(), 3);
 }
 

@@ -6,7 +6,9 @@
 
 class QWidget;
 
-// Window effects and small shell helpers every window uses.
+// Window effects and small shell helpers every window uses. The window helpers need Qt
+// Widgets and are built into the gui library (WindowEffects.cpp); the file functions at the
+// end need only Qt Core.
 
 // Clamps the level to 125..255 and applies it as the window's opacity where the platform
 // has window opacity; elsewhere it does nothing.

@@ -1,7 +1,5 @@
 #include "app/AppExit.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 

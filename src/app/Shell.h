@@ -35,24 +35,6 @@ public:
     bool open(const QString& target) override;
 };
 
-// Records what would have been started (tests).
-class RecordingLauncher : public Launcher {
-public:
-    bool run(const QString& commandLine, int showMode) override {
-        commands << commandLine;
-        showModes << showMode;
-        return result;
-    }
-    bool open(const QString& target) override {
-        opened << target;
-        return result;
-    }
-    QStringList commands;
-    QList<int> showModes;
-    QStringList opened;
-    bool result = true;
-};
-
 // The program's launcher; setLauncher(nullptr) goes back to the system one.
 Launcher& launcher();
 void setLauncher(Launcher* l);

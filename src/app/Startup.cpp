@@ -50,14 +50,6 @@ bool LoadQtTranslations() {
     return true;
 }
 
-void initVantrelicImages() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Q_INIT_RESOURCE(images);
-}
-
 namespace GlobalMain {
 
 bool ChooseAppPath(const QString& programFolder) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Resources.h"
+
 #include <QString>
 
 namespace GlobalMain {
@@ -21,6 +23,3 @@ bool ChooseAppPath(const QString& programFolder);
 // texts then stay in English.
 bool LoadQtTranslations();
 
-// Registers the pictures of the main window and the splash screen. The resources live in a
-// static library, so they must be pulled in by name; calling this more than once is harmless.
-void initVantrelicImages();

@@ -281,9 +281,9 @@ struct CursorData {
     // Materialised cursors (reads and lookups) hold the rowids, and a read-only one the
     // names too; Ref is always fetched when asked for. A live cursor (after an append)
     // resolves every move against the table as it is now, so appending to a long table
-    // does not read it.
+    // does not read it. The rowids are shared with the list that shows them, not copied.
     bool live = false;
-    std::vector<sqlite3_int64> rowids;
+    QList<qint64> rowids;
     QStringList names;
     std::size_t pos = 0;
     sqlite3_int64 current = 0;
@@ -294,7 +294,7 @@ struct CursorData {
     bool atEnd() const {
         if (deleted)
             return false;
-        return live ? !liveOnRow : pos >= rowids.size();
+        return live ? !liveOnRow : pos >= std::size_t(rowids.size());
     }
     bool onRow() const { return !deleted && !atEnd(); }
     sqlite3_int64 currentRowid() const {
@@ -877,4 +877,64 @@ EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QSt
     applyIndexChange(conn, added);
     d.forgetCurrent();
     return CatalogueAccess::make(liveCursorOn(d.conn, targetTable, newRowid));
+}
+
+// ---- exact rows ----
+
+QList<qint64> EntryCursor::Rows() const {
+    const CursorData& d = dataOf(*this);
+    if (d.live)
+        throw CatalogueError(QStringLiteral("Курсор не хранит номера записей."));
+    return d.rowids;
+}
+
+qint64 EntryCursor::RowId() const {
+    return dataOf(*this).currentRowid();
+}
+
+EntryCursor FindEntryAt(const CatalogueHandle& db, const QString& table, qint64 rowid) {
+    Connection& conn = connectionOf(db);
+    auto d = newCursor(CatalogueAccess::conn(db), table, true);
+    {
+        auto st = conn.prepare("SELECT 1 FROM " + d->quoted + " WHERE rowid = ?1");
+        st.bind(1, sqlite3_int64(rowid));
+        if (st.step())
+            d->rowids.push_back(rowid);
+    }
+    return CatalogueAccess::make(std::move(d));
+}
+
+QList<qint64> AppendEntries(const CatalogueHandle& db, const QString& table,
+                            const QList<NewEntry>& entries) {
+    Connection& conn = connectionOf(db);
+    const QByteArray quoted = quotedTable(table);
+    QList<qint64> rowids;
+    if (entries.isEmpty())
+        return rowids;
+    rowids.reserve(entries.size());
+    std::vector<std::optional<IndexChange>> changes;
+    changes.reserve(std::size_t(entries.size()));
+
+    conn.exec("BEGIN IMMEDIATE");
+    try {
+        // Each row through the one insert every write uses, so each meets the same rules.
+        for (const NewEntry& entry : entries) {
+            const sqlite3_int64 added = insertRow(conn, quoted, entry.name, entry.text);
+            auto change = prepareIndexChange(conn, quoted, added, false);
+            if (change)
+                change->after = nameHash(entry.name.toUtf8());
+            changes.push_back(std::move(change));
+            rowids.push_back(added);
+        }
+        conn.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(conn.db) &&
+            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            conn.nameIndexes.erase(quoted);
+        throw;
+    }
+    // Only committed rows reach the index.
+    for (const auto& change : changes)
+        applyIndexChange(conn, change);
+    return rowids;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -78,12 +79,23 @@ public:
     // Every Name of a read-only cursor, in its order, without walking it (a large category
     // loads in one step and shares the names instead of copying them).
     QStringList Names() const;
+    // The rowid of every row of a read or lookup cursor, in its order: beside Names(), the
+    // row each name came from.
+    QList<qint64> Rows() const;
+    // The rowid of the current row; throws when the cursor stands on no row.
+    qint64 RowId() const;
     bool updatable() const;
     QString table() const;
 
 private:
     friend struct CatalogueAccess;
     std::shared_ptr<catalogue_detail::CursorData> m_data;
+};
+
+// One entry to store: its name and its text.
+struct NewEntry {
+    QString name;
+    QString text;
 };
 
 // Creates a new catalogue with the nine tables; never replaces an existing file.
@@ -111,3 +123,10 @@ void DeleteEntry(EntryCursor& cursor);
 // target table. Either both happen or neither. Returns the target cursor on the new row.
 EntryCursor MoveEntry(EntryCursor& source, const QString& targetTable, const QString& name,
                       const QString& text);
+// The row with that rowid, updatable, standing on it (or at the end when the row is gone).
+// For callers that know the exact row: two entries may share a name.
+EntryCursor FindEntryAt(const CatalogueHandle& db, const QString& table, qint64 rowid);
+// Stores the entries at the end of the table, in their order, in one transaction: all of
+// them or, when one is refused, none. Returns the rowids of the new rows.
+QList<qint64> AppendEntries(const CatalogueHandle& db, const QString& table,
+                            const QList<NewEntry>& entries);

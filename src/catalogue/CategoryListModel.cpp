@@ -83,6 +83,8 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return name(index.row());
+    if (role == RowIdRole)
+        return rowId(index.row());
     return {};
 }
 
@@ -106,12 +108,16 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
     return NameRule::startsWith(name, text);
 }
 
-void CategoryListModel::setNames(QStringList names) {
+void CategoryListModel::setNames(QStringList names, QList<qint64> rowIds) {
+    if (rowIds.size() != names.size())
+        rowIds = QList<qint64>(names.size(), -1);
     beginResetModel();
     m_order.resize(names.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     NameSorter(names.constData()).sort(m_order.data(), qsizetype(m_order.size()));
     m_names = std::move(names);
+    m_rowIds = std::move(rowIds);
+    m_rowIdsAscending = std::is_sorted(m_rowIds.cbegin(), m_rowIds.cend());
     m_sortedCount = count();
     endResetModel();
 }
@@ -119,12 +125,14 @@ void CategoryListModel::setNames(QStringList names) {
 void CategoryListModel::clear() {
     beginResetModel();
     m_names.clear();
+    m_rowIds.clear();
+    m_rowIdsAscending = true;
     m_order.clear();
     m_sortedCount = 0;
     endResetModel();
 }
 
-int CategoryListModel::insertSorted(const QString& name) {
+int CategoryListModel::insertSorted(const QString& name, qint64 rowId) {
     const auto sortedEnd = m_order.cbegin() + m_sortedCount;
     const int row = int(std::upper_bound(m_order.cbegin(), sortedEnd, name,
                                          [this](const QString& value, int element) {
@@ -133,16 +141,22 @@ int CategoryListModel::insertSorted(const QString& name) {
                         m_order.cbegin());
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
+        m_rowIdsAscending = false;
+    m_rowIds.append(rowId);
     m_order.insert(m_order.begin() + row, int(m_names.size()) - 1);
     ++m_sortedCount;
     endInsertRows();
     return row;
 }
 
-int CategoryListModel::appendUnsorted(const QString& name) {
+int CategoryListModel::appendUnsorted(const QString& name, qint64 rowId) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     m_names.append(name);
+    if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
+        m_rowIdsAscending = false;
+    m_rowIds.append(rowId);
     m_order.push_back(int(m_names.size()) - 1);
     endInsertRows();
     return row;
@@ -155,12 +169,39 @@ void CategoryListModel::removeAt(int row) {
     const int index = m_order[row];
     m_order.erase(m_order.begin() + row);
     m_names.removeAt(index);
+    m_rowIds.removeAt(index);
     for (int& i : m_order)
         if (i > index)
             --i;
     if (row < m_sortedCount)
         --m_sortedCount;
     endRemoveRows();
+}
+
+qsizetype CategoryListModel::indexOfRowId(qint64 rowId) const {
+    if (rowId < 0)
+        return -1;
+    if (!m_rowIdsAscending)
+        return m_rowIds.indexOf(rowId);
+    const auto it = std::lower_bound(m_rowIds.cbegin(), m_rowIds.cend(), rowId);
+    return it != m_rowIds.cend() && *it == rowId ? it - m_rowIds.cbegin() : -1;
+}
+
+int CategoryListModel::rowOf(qint64 rowId) const {
+    const qsizetype index = indexOfRowId(rowId);
+    if (index < 0)
+        return -1;
+    const auto it = std::find(m_order.cbegin(), m_order.cend(), int(index));
+    return it == m_order.cend() ? -1 : int(it - m_order.cbegin());
+}
+
+bool CategoryListModel::nameOfRow(qint64 rowId, QString* name) const {
+    const qsizetype index = indexOfRowId(rowId);
+    if (index < 0)
+        return false;
+    if (name)
+        *name = m_names.at(index);
+    return true;
 }
 
 int CategoryListModel::findFirstWithPrefix(const QString& text) const {

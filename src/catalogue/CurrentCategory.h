@@ -5,14 +5,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class CategoryListModel;
 
-// One entry to store: its name and its text.
-struct NewEntry {
-    QString name;
-    QString text;
-};
+// True when some item equals the name with letter case ignored (upper-cased by the locale's
+// rules, Cyrillic too). Nothing is trimmed: blanks around a name count.
+bool ExistsInList(const QString& name, const CategoryListModel& list);
+bool ExistsInList(const QString& name, const QStringList& list);
 
 // What an operation on the current category came to. A refused or failed operation changes
 // nothing; description is the Russian text to show the user.
@@ -20,15 +20,16 @@ struct CategoryResult {
     enum class Status {
         Ok,
         EmptyField,  // name or text empty
-        NameTooLong, // more than 50 characters
         Duplicate,   // the category already holds the name (letter case ignored)
         NotFound,    // the row is gone (deleted by another window or program)
-        StoreFailed, // the file could not be read or written
+        StoreFailed, // the store refused the write, or the file could not be read or written
     };
     Status status = Status::Ok;
     QString description;
     // The stored row of an added, renamed or moved entry (in the target table for a move).
     qint64 row = -1;
+    // For appendMany: the position in the batch of the entry that was refused, if known.
+    int index = -1;
 
     bool ok() const { return status == Status::Ok; }
     explicit operator bool() const { return ok(); }
@@ -38,6 +39,9 @@ struct CategoryResult {
 // and the list of its names with their rows. Every window that changes the category goes
 // through the operations here; listeners learn what changed from the signals and update
 // what they show. No widgets: the rules are tested on this object alone.
+//
+// Rows are the stored rows (rowids) the list carries. An operation on a row the list does
+// not carry is refused as NotFound: only entries the user can see are ever changed.
 class CurrentCategory : public QObject {
     Q_OBJECT
 
@@ -45,49 +49,66 @@ public:
     explicit CurrentCategory(QObject* parent = nullptr);
     ~CurrentCategory() override;
 
-    // The table name of the category (CurrentTable); "" before the first load.
-    QString table() const;
+    // The table name of the category; "" before the first load.
+    QString table() const { return m_table; }
     // The names with their rows, as the main list shows them.
     CategoryListModel* list() const { return m_list; }
 
-    // The handle and the current cursor of the category (MainDb, MainRs).
+    // The handle and the current cursor of the category (MainDb, MainRs). A load leaves the
+    // read cursor past its last row, view() puts it on the shown entry, remove() leaves it on
+    // no row and move() on the moved row in the target table.
     CatalogueHandle MainDb;
     EntryCursor MainRs;
 
-    // Reads the category's names from the catalogue file of the application folder, replacing
-    // the list; emits reloaded(). A failure to open or read leaves an empty list and is
-    // returned (the caller decides whether the program can go on).
+    // Reads the category's names from the catalogue file of the application folder,
+    // replacing the list; emits reloaded(). When the file cannot be opened or the table read,
+    // the list stays empty, loadFailed() is emitted and the failure returned.
     CategoryResult load(const QString& table);
     // Loads the current table again.
     CategoryResult reload();
 
-    // The text of the entry stored in the row; NotFound when the row is gone.
-    CategoryResult text(qint64 row, QString* text);
+    // The entry view's lookup: MainRs is put on the row and the row's text read into text.
+    // NotFound when the row is gone (MainRs is then released).
+    CategoryResult view(qint64 row, QString* text);
 
-    // Adds an entry at the end of the table and the end of the list; emits entryAdded().
+    // Adds an entry at the end of the table and as the last item of the list, unsorted, as
+    // typed; emits entryAdded().
     CategoryResult add(const QString& name, const QString& text);
-    // Replaces name and text of the row; the category is then loaded again (reloaded()).
+    // Replaces name and text of the row. Another entry's name is allowed. The list is not
+    // touched: the caller reloads when it is ready (the edit window after its confirmation).
     CategoryResult rename(qint64 row, const QString& name, const QString& text);
     // Deletes the row; emits entryRemoved().
     CategoryResult remove(qint64 row);
-    // Moves the row to another category in one transaction; emits entryRemoved().
-    CategoryResult move(qint64 row, const QString& targetTable);
-    // Appends entries in one transaction (the update merge), each checked like add();
-    // emits entriesAdded() once. All or nothing: a refused entry stores none.
+    // Moves the row to another category in one transaction, stored there as name and text;
+    // emits entryRemoved(). The target is not tested for the name.
+    CategoryResult move(qint64 row, const QString& targetTable, const QString& name,
+                        const QString& text);
+    // Appends entries in one transaction (the update merge), each checked like add() (against
+    // the list and the batch before it); each takes its sorted place in the list; emits
+    // entriesAdded() once, also for an empty batch. All or nothing: a refused entry stores
+    // none.
     CategoryResult appendMany(const QList<NewEntry>& entries);
 
     // Whether the category already holds the name, letter case ignored (ExistsInList).
     bool contains(const QString& name) const;
 
 signals:
-    // The list was filled anew (a load, a reload, a rename).
+    // The list was filled anew (a load or a reload).
     void reloaded();
-    // Rows of the list were added at [firstListRow, firstListRow + count).
-    void entriesAdded(int firstListRow, int count);
-    // The list row listRow (the entry of the stored row) is gone.
+    // Loading failed; the list is empty.
+    void loadFailed(const QString& description);
+    // add() put a new last item at listRow.
+    void entryAdded(int listRow);
+    // appendMany() sorted count new items into the list.
+    void entriesAdded(int count);
+    // The item at listRow is gone (remove() or move()).
     void entryRemoved(int listRow);
 
 private:
+    // Puts the cursor on the row when the list carries it and it still holds the listed
+    // entry; otherwise releases the cursor and returns false.
+    bool locate(const CatalogueHandle& db, qint64 row, EntryCursor& cursor) const;
+
     CategoryListModel* m_list = nullptr;
     QString m_table;
 };

@@ -1,11 +1,6 @@
 #include "catalogue/frmAddNewField.h"
 
 #include "app/APIandFunc.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/NameRule.h"
-#include "catalogue/frmMain.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
@@ -15,30 +10,8 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 
-#include <algorithm>
-
-namespace {
-// The name rule's sameness, without building folded copies: it runs over every name of the
-// category on each addition.
-bool equalUpperCased(const QString& a, const QString& b) {
-    return NameRule::equal(a, b);
-}
-} // namespace
-
-bool ExistsInList(const QString& name, const QStringList& list) {
-    return std::any_of(list.cbegin(), list.cend(),
-                       [&name](const QString& item) { return equalUpperCased(item, name); });
-}
-
-bool ExistsInList(const QString& name, const CategoryListModel& list) {
-    for (int row = 0; row < list.count(); ++row)
-        if (equalUpperCased(list.name(row), name))
-            return true;
-    return false;
-}
-
-frmAddNewField::frmAddNewField(frmMain* owner)
-    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_owner(owner) {
+frmAddNewField::frmAddNewField(CurrentCategory& category, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_category(category) {
     setObjectName(QStringLiteral("frmAddNewField"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Добавление новой записи"));
@@ -96,34 +69,24 @@ void frmAddNewField::GetSettingAddNew() {
 }
 
 void frmAddNewField::cmdAdd_Click() {
-    const QString name = Text1->text();
-    const QString text = txtText->toPlainText();
-    if (name.isEmpty() || text.isEmpty()) {
-        MsgBox(QStringLiteral("Поля не могут оставатся пустыми!"), Dialogs::Icon::Exclamation,
-               Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
+    // The category stores the entry and shows it last in the main list, as typed. A refusal
+    // keeps the typed values in the boxes so nothing is lost.
+    const CategoryResult r = m_category.add(Text1->text(), txtText->toPlainText());
+    switch (r.status) {
+    case CategoryResult::Status::Ok:
+        break;
+    case CategoryResult::Status::EmptyField:
+        MsgBox(r.description, Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok,
+               QStringLiteral("Ошибка"), this);
         return;
-    }
-    CategoryListModel& list = *m_owner->listModel;
-    if (ExistsInList(name, list)) {
-        MsgBox(QStringLiteral("Такая запись уже существует!"), Dialogs::Icon::Exclamation,
-               Dialogs::Buttons::Ok, QString(), this);
+    case CategoryResult::Status::Duplicate:
+        MsgBox(r.description, Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QString(), this);
         return;
-    }
-
-    // The store refuses what the file cannot hold (an over-long name, a locked file); the
-    // typed values stay in the boxes so nothing is lost.
-    try {
-        m_db = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
-        AppendEntry(m_db, GlobalMain::state().CurrentTable, name, text);
-    } catch (const CatalogueError& e) {
-        MsgBox(QStringLiteral("Не удалось добавить запись!\n") + e.description(),
+    default:
+        MsgBox(QStringLiteral("Не удалось добавить запись!\n") + r.description,
                Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
         return;
     }
-
-    // Shown last, as typed; the list is sorted again only when the category is next loaded.
-    list.appendUnsorted(name);
-    m_owner->lblCount->setText(QStringLiteral("Количество: ") + QString::number(list.count()));
 
     Text1->clear();
     txtText->clear();

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "catalogue/CatalogueStore.h"
+#include "catalogue/CurrentCategory.h"
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
-class CategoryListModel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class VistaButton;
-class frmMain;
-
-// True when some item equals the name with letter case ignored (upper-cased by the locale's
-// rules, Cyrillic too). Nothing is trimmed: blanks around a name count.
-bool ExistsInList(const QString& name, const CategoryListModel& list);
-bool ExistsInList(const QString& name, const QStringList& list);
 
 // "Добавление новой записи": appends entries to the category the main window shows and
 // stays open for the next one.
@@ -24,7 +16,8 @@ class frmAddNewField : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmAddNewField(frmMain* owner);
+    // The window adds to the category; owner is the window it opens over.
+    frmAddNewField(CurrentCategory& category, QWidget* owner);
     ~frmAddNewField() override;
 
     QLabel* Label1 = nullptr;
@@ -42,7 +35,5 @@ public:
 private:
     void GetSettingAddNew();
 
-    frmMain* m_owner;
-    // The handle of the last addition, kept until the window goes.
-    CatalogueHandle m_db;
+    CurrentCategory& m_category;
 };

@@ -1,9 +1,7 @@
 #include "catalogue/frmEditItem.h"
 
 #include "app/APIandFunc.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
-#include "catalogue/frmMain.h"
+#include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
@@ -13,8 +11,9 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 
-frmEditItem::frmEditItem(frmMain* owner)
-    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_owner(owner) {
+frmEditItem::frmEditItem(CurrentCategory& category, qint64 row, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_category(category),
+      m_row(row) {
     setObjectName(QStringLiteral("frmEditItem"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Редактирование записи"));
@@ -68,37 +67,28 @@ void frmEditItem::GetSettingEdit() {
 }
 
 void frmEditItem::VistaButton1_Click() {
-    const QString name = txtName->text();
-    const QString text = txtText->toPlainText();
-    if (name.isEmpty() || text.isEmpty()) {
-        MsgBox(QStringLiteral("Поля не могут оставатся пустыми!"), Dialogs::Icon::Exclamation,
-               Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
+    // When the entry is gone, or the store refuses the change, the window stays open with
+    // what was typed.
+    const CategoryResult r = m_category.rename(m_row, txtName->text(), txtText->toPlainText());
+    switch (r.status) {
+    case CategoryResult::Status::Ok:
+        break;
+    case CategoryResult::Status::EmptyField:
+    case CategoryResult::Status::NotFound:
+        MsgBox(r.description, Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok,
+               QStringLiteral("Ошибка"), this);
         return;
-    }
-
-    // The entry is the one selected in the main list now. When it is gone, or the store
-    // refuses the change, the window stays open with what was typed.
-    const QString selected = m_owner->selectedName();
-    try {
-        m_db = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
-        m_rs = FindEntry(m_db, GlobalMain::state().CurrentTable, selected);
-        if (m_rs.atEnd()) {
-            MsgBox(QStringLiteral("Запись ") + selected +
-                       QStringLiteral(" не найдена! Возможно, она уже удалена."),
-                   Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"),
-                   this);
-            return;
-        }
-        UpdateEntry(m_rs, name, text);
-    } catch (const CatalogueError& e) {
-        MsgBox(QStringLiteral("Не удалось сохранить запись!\n") + e.description(),
+    default:
+        MsgBox(QStringLiteral("Не удалось сохранить запись!\n") + r.description,
                Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
         return;
     }
 
     MsgBox(QStringLiteral("Запись обновлена!"), Dialogs::Icon::Information, Dialogs::Buttons::Ok,
            QStringLiteral("Vantrelic"), this);
-    m_owner->LoadDB();
+    // The main list is refilled from the table, so the entry stands where the table order
+    // puts it.
+    m_category.reload();
     close();
 }
 

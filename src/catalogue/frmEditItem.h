@@ -1,22 +1,21 @@
 #pragma once
 
-#include "catalogue/CatalogueStore.h"
-
 #include <QWidget>
 
+class CurrentCategory;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class VistaButton;
-class frmMain;
 
 // "Редактирование записи": changes the name and text of the entry selected in the main
-// window, then makes the main window reload the category.
+// window, then has the category loaded again.
 class frmEditItem : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmEditItem(frmMain* owner);
+    // The window changes the stored row of the category; owner is the window it opens over.
+    frmEditItem(CurrentCategory& category, qint64 row, QWidget* owner);
     ~frmEditItem() override;
 
     QLabel* Label1 = nullptr;
@@ -33,8 +32,7 @@ public:
 private:
     void GetSettingEdit();
 
-    frmMain* m_owner;
-    // The handle and cursor of the last save, kept until the window goes.
-    CatalogueHandle m_db;
-    EntryCursor m_rs;
+    CurrentCategory& m_category;
+    // The entry being edited: the row of the item selected when the window opened.
+    const qint64 m_row;
 };

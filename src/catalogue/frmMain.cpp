@@ -8,10 +8,11 @@
 #include "app/KeyCodes.h"
 #include "app/Links.h"
 #include "app/Shell.h"
-#include "app/Startup.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
+#include "ui/Resources.h"
 #include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
@@ -68,7 +69,9 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      m_category(new CurrentCategory(this)), listModel(m_category->list()),
+      MainDb(m_category->MainDb), MainRs(m_category->MainRs) {
     setObjectName(QStringLiteral("frmMain"));
     initVantrelicImages();
     setFixedSize(720, 549);
@@ -101,10 +104,18 @@ void frmMain::buildControls() {
     txtSearch->setGeometry(8, 8, 257, 19);
     paintBack(txtSearch);
 
-    listModel = new CategoryListModel(this);
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 32, 257, 485);
+    // An entry that goes is unselected first: the list view would otherwise select the next
+    // name by itself and show it, and a second Delete would aim at an entry the user never
+    // chose. Connected before the view is, so that it runs before the view reacts.
+    connect(listModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                const int row = selectedRow();
+                if (row >= first && row <= last)
+                    selectRow(-1);
+            });
     List1->setModel(listModel);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -235,6 +246,11 @@ void frmMain::connectHandlers() {
 
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmMain::onListSelectionChanged);
+    connect(m_category, &CurrentCategory::reloaded, this, &frmMain::onCategoryReloaded);
+    connect(m_category, &CurrentCategory::loadFailed, this, &frmMain::onCategoryLoadFailed);
+    connect(m_category, &CurrentCategory::entryAdded, this, &frmMain::onEntryAdded);
+    connect(m_category, &CurrentCategory::entriesAdded, this, &frmMain::onEntriesAdded);
+    connect(m_category, &CurrentCategory::entryRemoved, this, &frmMain::onEntryRemoved);
     connect(List1, &QListView::doubleClicked, this, [this] { List1_DblClick(); });
     connect(txtSearch, &QLineEdit::textChanged, this, [this] { txtSearch_Change(); });
 
@@ -275,6 +291,11 @@ int frmMain::selectedRow() const {
         return -1;
     const int row = rows.first().row();
     return row < listModel->count() ? row : -1;
+}
+
+qint64 frmMain::selectedRowId() const {
+    const int row = selectedRow();
+    return row < 0 ? -1 : listModel->rowId(row);
 }
 
 void frmMain::selectRow(int row) {
@@ -417,38 +438,38 @@ void frmMain::Combo1_Click() {
 }
 
 void frmMain::LoadDB() {
-    listModel->clear();
-    try {
-        MainDb = OpenCatalogue(AppPath::file(QStringLiteral("Vantrelic.dat")));
-        MainRs = ReadCategory(MainDb, GlobalMain::state().CurrentTable);
-    } catch (const CatalogueError& e) {
-        // Without its catalogue the program cannot go on; the file stays as it was.
-        m_loadFailed = true;
-        MsgBox(e.description(), Dialogs::Icon::Critical, Dialogs::Buttons::Ok,
-               GlobalMain::kAppTitle, this);
-        AppExit::EndProgram(1);
-        return;
-    }
+    // The category reports the outcome: reloaded or loadFailed.
+    m_category->load(GlobalMain::state().CurrentTable);
+}
 
-    // From here a failing step is skipped: the list holds what could be read. The cursor
-    // is a snapshot of the category's names; the list shares them rather than copying each.
-    QStringList names;
-    try {
-        names = MainRs.Names();
-        // Left standing past its last row, as walking it would leave it.
-        if (!names.isEmpty()) {
-            MainRs.MoveLast();
-            MainRs.MoveNext();
-        }
-    } catch (const std::exception&) {
-    }
-    listModel->setNames(std::move(names));
-
+void frmMain::onCategoryReloaded() {
     txtText->setPlainText(kWelcome);
     // Emptying a box that held text runs the search, which shows the first entry.
     if (!txtSearch->text().isEmpty())
         txtSearch->setText(QString());
     lblCount->setText(kCountCaption + QString::number(listModel->count()));
+}
+
+void frmMain::onCategoryLoadFailed(const QString& description) {
+    // Without its catalogue the program cannot go on; the file stays as it was.
+    m_loadFailed = true;
+    MsgBox(description, Dialogs::Icon::Critical, Dialogs::Buttons::Ok, GlobalMain::kAppTitle, this);
+    AppExit::EndProgram(1);
+}
+
+void frmMain::onEntryAdded() {
+    // The add window has always written the shorter wording.
+    lblCount->setText(QStringLiteral("Количество: ") + QString::number(listModel->count()));
+}
+
+void frmMain::onEntriesAdded() {
+    lblCount->setText(kCountCaption + QString::number(listModel->count()));
+}
+
+void frmMain::onEntryRemoved() {
+    txtSearch->setText(QString());
+    lblCount->setText(kCountCaption + QString::number(listModel->count()));
+    txtText->setPlainText(QString());
 }
 
 void frmMain::AllMenu() {
@@ -546,18 +567,19 @@ void frmMain::mnuMovie_Click() {
 // ---- keyboard and closing ----
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
     // Every command needs the current category: until it is loaded, input to the window is
     // dropped (only for the moment between the window appearing and its first load).
     if (!m_loaded) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
+        switch (type) {
         case QEvent::KeyPress:
             // Escape still ends the program at once.
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 break;
             [[fallthrough]];
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
@@ -569,8 +591,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // The second press of a double click arrives as a double click; it is a press all the same.
-    if ((event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonDblClick) &&
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
         watched == List1->viewport()) {
         auto* me = static_cast<QMouseEvent*>(event);
         List1_MouseDown(WindowsMouseButton(me->button()), WindowsShiftMask(me->modifiers()),
@@ -581,17 +602,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 
-    if (event->type() != QEvent::KeyPress)
+    if (type != QEvent::KeyPress)
         return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this || m_loadFailed)
         return false;
-    // A key a control left unused travels on to its parents; it was seen already.
-    if (event == m_lastKeyEvent && m_lastKeyTarget && w != m_lastKeyTarget &&
-        w->isAncestorOf(qobject_cast<QWidget*>(m_lastKeyTarget.data())))
+    // A key a control leaves unused travels on to its parents, the same event again: the
+    // preview takes it where it first arrives, at the widget holding the keyboard.
+    if (w != keyReceiver())
         return false;
-    m_lastKeyEvent = event;
-    m_lastKeyTarget = watched;
 
     auto* ke = static_cast<QKeyEvent*>(event);
     const int keyCode = WindowsKeyCode(ke->key());
@@ -604,9 +623,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         shift |= 2;
     else if (ke->key() == Qt::Key_Alt || ke->key() == Qt::Key_Meta)
         shift |= 4;
-    Form_KeyDown(keyCode, shift);
-    if (w == List1 || w == List1->viewport())
-        List1_KeyDown(keyCode, shift);
+    // These handlers open boxes and windows with event loops of their own: they run once
+    // this delivery is over, not inside it.
+    const bool inList = w == List1 || w == List1->viewport();
+    QMetaObject::invokeMethod(
+        this,
+        [this, keyCode, shift, inList] {
+            if (m_loadFailed)
+                return;
+            Form_KeyDown(keyCode, shift);
+            if (inList)
+                List1_KeyDown(keyCode, shift);
+        },
+        Qt::QueuedConnection);
 
     int ascii = 0;
     if (ke->key() == Qt::Key_Escape)
@@ -616,6 +645,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (ascii != 0)
         Form_KeyPress(ascii);
     return false;
+}
+
+QWidget* frmMain::keyReceiver() const {
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    QWidget* focused = focusWidget();
+    return focused ? focused : const_cast<frmMain*>(this);
 }
 
 void frmMain::Form_KeyPress(int KeyAscii) {

@@ -3,7 +3,6 @@
 #include "catalogue/CatalogueStore.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +15,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPoint;
 class CategoryListModel;
+class CurrentCategory;
 class VistaButton;
 
 // A label that reports a left click, as the old labels and picture boxes did.
@@ -33,10 +33,14 @@ protected:
 };
 
 // The main window: one category of the catalogue at a time, its list, the entry text, the
-// search box and the buttons that open the other windows. It owns the catalogue handle and
-// the current cursor for the whole run.
+// search box and the buttons that open the other windows. It owns the current category (with
+// its catalogue handle and current cursor) for the whole run, hands it to the windows that
+// change it, and shows what the category reports.
 class frmMain : public QWidget {
     Q_OBJECT
+
+    // Declared first: the names below refer into it.
+    CurrentCategory* const m_category;
 
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -45,7 +49,8 @@ public:
     // Controls, named as the program has always named them (objectName alike).
     QLineEdit* txtSearch = nullptr;
     QListView* List1 = nullptr;
-    CategoryListModel* listModel = nullptr;
+    // The current category's names with their rows, which List1 shows.
+    CategoryListModel* const listModel;
     QComboBox* Combo1 = nullptr;
     QPlainTextEdit* txtText = nullptr;
     QLabel* Picture1 = nullptr; // the banner; a ClickableLabel
@@ -79,13 +84,18 @@ public:
     QAction* mnuMovie = nullptr;
 
     // The current category's handle and the window's current cursor.
-    CatalogueHandle MainDb;
-    EntryCursor MainRs;
+    CatalogueHandle& MainDb;
+    EntryCursor& MainRs;
+
+    // The category this window shows; the windows that change it are handed this.
+    CurrentCategory& category() const { return *m_category; }
 
     // The selected name of List1, "" when nothing is selected.
     QString selectedName() const;
     // The selected row of List1, -1 when none.
     int selectedRow() const;
+    // The stored row of the selected entry, -1 when none is selected.
+    qint64 selectedRowId() const;
     // Selects a row from code; List1_Click runs when the selection changes. -1 clears.
     void selectRow(int row);
     // The view button and its menu item are always enabled together.
@@ -163,6 +173,14 @@ private:
     void buildMenu();
     void connectHandlers();
     void onListSelectionChanged();
+    // What the category reports, shown as the program always has.
+    void onCategoryReloaded();
+    void onCategoryLoadFailed(const QString& description);
+    void onEntryAdded();
+    void onEntriesAdded();
+    void onEntryRemoved();
+    // The widget a key press goes to first: the one holding the keyboard.
+    QWidget* keyReceiver() const;
     // The language routine is not built yet; this is where it will run.
     void applyLanguage();
 
@@ -173,10 +191,6 @@ private:
     // Set while a selector change runs, so the activation that follows it does not load the
     // same category twice.
     bool m_comboJustChanged = false;
-    // Key preview: the event last handled and the widget it went to, so that the same event
-    // propagating to the parents is not handled again.
-    const QEvent* m_lastKeyEvent = nullptr;
-    QPointer<QObject> m_lastKeyTarget;
 };
 
 // handlers-declared

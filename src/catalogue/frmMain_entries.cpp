@@ -9,6 +9,7 @@
 #include "app/INI.h"
 #include "app/Links.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CurrentCategory.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
 #include "screenshots/ScreenshotStore.h"
@@ -20,10 +21,6 @@
 #include <QPlainTextEdit>
 
 namespace {
-
-QString cataloguePath() {
-    return AppPath::file(QStringLiteral("Vantrelic.dat"));
-}
 
 // The activation tool that "Windows 7 superbar" opens, modeless.
 void showActivationTool(frmMain* owner) {
@@ -44,28 +41,11 @@ void frmMain::List1_Click() {
     const QString name = selectedName();
     GlobalMain::State& st = GlobalMain::state();
 
-    // Each step is skipped on failure and the next one still runs. The old cursor goes
-    // first, so that after a failed lookup delete and move find no row to act on rather
-    // than the row of another entry.
-    MainRs.release();
-    CatalogueHandle db;
-    try {
-        db = OpenCatalogue(cataloguePath());
-    } catch (const CatalogueError&) {
-    }
-    try {
-        if (db.isOpen())
-            MainRs = FindEntry(db, st.CurrentTable, name);
-    } catch (const CatalogueError&) {
-    }
-    try {
-        if (MainRs.isOpen() && !MainRs.atEnd()) {
-            const QString text = MainRs.Field(QStringLiteral("Ref"));
-            if (!text.isEmpty())
-                txtText->setPlainText(text);
-        }
-    } catch (const CatalogueError&) {
-    }
+    // The text of the selected item's own row; when it cannot be read the text box keeps
+    // what it showed and the next step still runs.
+    QString text;
+    if (m_category->view(selectedRowId(), &text) && !text.isEmpty())
+        txtText->setPlainText(text);
 
     setScreenshotCommandsEnabled(ScreenshotStore::hasScreenshots(name));
 
@@ -108,13 +88,13 @@ void frmMain::SearchInList() {
 }
 
 void frmMain::cmdAddItem_Click() {
-    ShowModal(new frmAddNewField(this));
+    ShowModal(new frmAddNewField(*m_category, this));
 }
 
 void frmMain::mnuEditItem_Click() {
     if (selectedRow() < 0)
         return;
-    auto* edit = new frmEditItem(this);
+    auto* edit = new frmEditItem(*m_category, selectedRowId(), this);
     edit->txtName->setText(selectedName());
     edit->txtText->setPlainText(txtText->toPlainText());
     ShowModal(edit);
@@ -122,38 +102,13 @@ void frmMain::mnuEditItem_Click() {
 
 namespace {
 
-// Puts the window's cursor on the row of the selected entry, looked up afresh, so that a
-// delete or a move never acts on a row the cursor was left on by something else. Reports
-// and returns false when the entry cannot be found.
-bool locateSelected(frmMain* w, const QString& name, const QString& failure) {
-    try {
-        w->MainDb = OpenCatalogue(cataloguePath());
-        w->MainRs = FindEntry(w->MainDb, GlobalMain::state().CurrentTable, name);
-    } catch (const CatalogueError& e) {
-        w->MainRs.release();
-        MsgBox(failure + QLatin1Char('\n') + e.description(), Dialogs::Icon::Exclamation,
-               Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), w);
-        return false;
-    }
-    if (w->MainRs.atEnd()) {
-        MsgBox(QStringLiteral("Запись ") + name +
-                   QStringLiteral(" не найдена! Возможно, она уже удалена."),
-               Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), w);
-        return false;
-    }
-    return true;
-}
-
-// The list without the entry that went, as after a deletion.
-void dropSelectedFromList(frmMain* w, int row) {
-    // Unselected first: the list view would otherwise select the next name by itself and
-    // show it, and a second Delete would aim at an entry the user never chose.
-    w->selectRow(-1);
-    w->listModel->removeAt(row);
-    w->txtSearch->setText(QString());
-    w->lblCount->setText(QStringLiteral("Количество записей: ") +
-                         QString::number(w->listModel->count()));
-    w->txtText->setPlainText(QString());
+// A refusal of the store, or an entry that is gone, reported as the program's other
+// commands report it; nothing changed.
+void reportFailure(QWidget* owner, const QString& failure, const CategoryResult& result) {
+    const QString text = result.status == CategoryResult::Status::NotFound
+                             ? result.description
+                             : failure + QLatin1Char('\n') + result.description;
+    MsgBox(text, Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), owner);
 }
 
 } // namespace
@@ -163,23 +118,16 @@ void frmMain::mnuDeleteItem_Click() {
     if (row < 0)
         return;
     const QString name = selectedName();
+    const qint64 rowId = selectedRowId();
     if (MsgBox(QStringLiteral("Вы действительно хотите удалить запись ") + name +
                    QStringLiteral(" ?"),
                Dialogs::Icon::Question, Dialogs::Buttons::YesNo, QStringLiteral("Vantrelic"),
                this) != Dialogs::Answer::Yes)
         return;
 
-    const QString failure = QStringLiteral("Не удалось удалить запись!");
-    if (!locateSelected(this, name, failure))
-        return;
-    try {
-        DeleteEntry(MainRs);
-    } catch (const CatalogueError& e) {
-        MsgBox(failure + QLatin1Char('\n') + e.description(), Dialogs::Icon::Exclamation,
-               Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
-        return;
-    }
-    dropSelectedFromList(this, row);
+    // The very row the user confirmed, even where another entry shares its name.
+    if (const CategoryResult r = m_category->remove(rowId); !r)
+        reportFailure(this, QStringLiteral("Не удалось удалить запись!"), r);
 }
 
 void frmMain::MoveItem(const QString& text, const QString& name, const QString& targetTable) {
@@ -187,17 +135,7 @@ void frmMain::MoveItem(const QString& text, const QString& name, const QString& 
     if (row < 0 || name != selectedName())
         return;
 
-    // One transaction: the entry is either in the target category and gone from this one,
-    // or nothing changed. Screenshot files are keyed by the name, which stays.
-    const QString failure = QStringLiteral("Не удалось перенести запись!");
-    if (!locateSelected(this, name, failure))
-        return;
-    try {
-        MainRs = MoveEntry(MainRs, targetTable, name, text);
-    } catch (const CatalogueError& e) {
-        MsgBox(failure + QLatin1Char('\n') + e.description(), Dialogs::Icon::Exclamation,
-               Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
-        return;
-    }
-    dropSelectedFromList(this, row);
+    // Screenshot files are keyed by the name, which stays.
+    if (const CategoryResult r = m_category->move(selectedRowId(), targetTable, name, text); !r)
+        reportFailure(this, QStringLiteral("Не удалось перенести запись!"), r);
 }

@@ -14,7 +14,7 @@ const QString kTextFilter = QStringLiteral("Текстовый файл *.txt|*.
 
 // Asks for the file on the program's one common dialog. The chosen path with ".txt"
 // appended, or an empty string when the user cancelled.
-QString askExportPath(frmMain* owner, const QString& title) {
+QString askExportPath(QWidget* owner, const QString& title) {
     clsCommonDialog& dialog = CommonDialog();
     dialog.setHWnd(owner);
     dialog.setFilter(kTextFilter);
@@ -33,7 +33,7 @@ QString askExportPath(frmMain* owner, const QString& title) {
 
 // The Windows program let a failed write end in a run-time error; we say what happened
 // and leave whatever file was there untouched.
-void writeOrComplain(frmMain* owner, const QString& path, const QByteArray& bytes) {
+void writeOrComplain(QWidget* owner, const QString& path, const QByteArray& bytes) {
     if (Export::writeFile(path, bytes))
         return;
     MsgBox(QStringLiteral("Не удалось сохранить файл!\n") + QDir::toNativeSeparators(path) +

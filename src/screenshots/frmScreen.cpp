@@ -5,7 +5,6 @@
 #include "app/INI.h"
 #include "app/KeyCodes.h"
 #include "screenshots/ScreenshotStore.h"
-#include "screenshots/frmSelectScreenShot.h"
 #include "ui/Dialogs.h"
 
 #include <QFileInfo>
@@ -40,7 +39,8 @@ QImage readOrComplain(const QString& path, QWidget* owner) {
 
 } // namespace
 
-frmScreen::frmScreen(QWidget* owner) : QWidget(owner, Qt::Dialog) {
+frmScreen::frmScreen(QWidget* owner, const ShotList* shots)
+    : QWidget(owner, Qt::Dialog), m_shots(shots) {
     setObjectName(QStringLiteral("frmScreen"));
     setFocusPolicy(Qt::StrongFocus);
     resize(320, 240);
@@ -52,8 +52,8 @@ frmScreen::frmScreen(QWidget* owner) : QWidget(owner, Qt::Dialog) {
     Image1->installEventFilter(this);
 }
 
-void frmScreen::Open(QWidget* owner) {
-    auto* window = new frmScreen(owner);
+void frmScreen::Open(QWidget* owner, const ShotList* shots) {
+    auto* window = new frmScreen(owner, shots);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!window->Form_Load()) {
         delete window;
@@ -62,13 +62,9 @@ void frmScreen::Open(QWidget* owner) {
     ShowModal(window);
 }
 
-frmSelectScreenShot* frmScreen::manager() const {
-    return qobject_cast<frmSelectScreenShot*>(parentWidget());
-}
-
 bool frmScreen::Form_Load() {
     const GlobalMain::State& state = GlobalMain::state();
-    frmSelectScreenShot* list = manager();
+    const ShotList* list = manager();
     if (state.FromSelectList && list) {
         m_shotIndex = qint16(list->ListIndex());
         m_lastShot = qint16(list->ListCount() - 1);
@@ -178,7 +174,7 @@ void frmScreen::ShowPrevShot() {
 }
 
 void frmScreen::stepTo(int index) {
-    frmSelectScreenShot* list = manager();
+    const ShotList* list = manager();
     if (!list)
         return;
     m_shotIndex = qint16(index);

@@ -5,7 +5,17 @@
 #include <QWidget>
 
 class QLabel;
-class frmSelectScreenShot;
+
+// What the viewer steps through with the arrow keys: a list of screenshot files, one of
+// them chosen. The manager window is one; the viewer is handed it, never looks for it.
+class ShotList {
+public:
+    virtual ~ShotList() = default;
+    // The chosen index (-1 when none), the count, and the file name at an index.
+    virtual int ListIndex() const = 0;
+    virtual int ListCount() const = 0;
+    virtual QString List(int index) const = 0;
+};
 
 // The screenshot viewer: one picture at its natural size in a window without a title bar,
 // sized to the picture and centred. Opened from the manager, the arrow keys step through
@@ -14,11 +24,12 @@ class frmScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmScreen(QWidget* owner = nullptr);
+    // shots, when given, is the list the arrow keys step through.
+    explicit frmScreen(QWidget* owner = nullptr, const ShotList* shots = nullptr);
 
     // Creates the viewer over its owner for ScreenShotPath and shows it modally; the window
     // deletes itself when closed. When there is nothing to show, no window appears.
-    static void Open(QWidget* owner);
+    static void Open(QWidget* owner, const ShotList* shots = nullptr);
 
     QLabel* Image1 = nullptr;
 
@@ -49,13 +60,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The manager this viewer steps through, or nothing when it was opened directly.
-    frmSelectScreenShot* manager() const;
+    // The list this viewer steps through, or nothing when it was opened without one.
+    const ShotList* manager() const { return m_shots; }
     void showPicture(const QImage& picture, const QString& file);
     void stepTo(int index);
     void setOuterSize(int width, int height);
     void moveOuterTo(int left, int top);
 
+    const ShotList* m_shots = nullptr;
     qint16 m_shotIndex = 0;
     qint16 m_lastShot = 0;
     int m_extraWidth = 0;

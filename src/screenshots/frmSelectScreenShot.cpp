@@ -106,7 +106,7 @@ void frmSelectScreenShot::showSelected() {
         File1_Refresh();
         return;
     }
-    frmScreen::Open(this);
+    frmScreen::Open(this, this);
 }
 
 void frmSelectScreenShot::VistaButton2_Click() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screenshots/frmScreen.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class VistaButton;
 // The screenshot manager: the selected entry's screenshot files by name, shown one at a time
 // in the viewer or deleted after a question. The viewer steps through this window's list
 // while it is open over it.
-class frmSelectScreenShot : public QWidget {
+class frmSelectScreenShot : public QWidget, public ShotList {
     Q_OBJECT
 
 public:
@@ -39,9 +41,9 @@ public:
     void File1_Refresh();
 
     // File1 as the viewer reads it: the selected index (-1 when none), the count, an item.
-    int ListIndex() const;
-    int ListCount() const;
-    QString List(int index) const;
+    int ListIndex() const override;
+    int ListCount() const override;
+    QString List(int index) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -78,14 +79,6 @@ QMessageBox::StandardButton toQt(Answer a) {
         return QMessageBox::No;
     }
     return QMessageBox::Ok;
-}
-
-template <typename T> std::optional<T> takeFront(std::deque<std::optional<T>>& queue) {
-    if (queue.empty())
-        return std::nullopt;
-    std::optional<T> value = queue.front();
-    queue.pop_front();
-    return value;
 }
 
 } // namespace
@@ -237,51 +230,6 @@ void QtService::showModal(QWidget* window) {
         loop.exec(QEventLoop::DialogExec);
     if (guard)
         guard->removeEventFilter(&watcher);
-}
-
-// ---- scripted answers ----
-
-Answer ScriptedService::message(QWidget*, const MessageBox& box) {
-    messages << box;
-    if (answers.empty())
-        return buttonsOf(box.buttons).constFirst();
-    const Answer a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-std::optional<QString> ScriptedService::input(QWidget*, const InputRequest& request) {
-    inputRequests << request;
-    return takeFront(inputs);
-}
-
-std::optional<FileResult> ScriptedService::file(QWidget* owner, const FileRequest& request) {
-    fileRequests << request;
-    fileOwners << owner;
-    const std::optional<QString> path = takeFront(files);
-    if (!path)
-        return std::nullopt;
-    return FileResult{*path, request.filterIndex};
-}
-
-std::optional<QColor> ScriptedService::color(QWidget*, const QColor&) {
-    ++colorRequests;
-    return takeFront(colors);
-}
-
-std::optional<QFont> ScriptedService::font(QWidget*, const QFont&) {
-    ++fontRequests;
-    return takeFront(fonts);
-}
-
-std::optional<int> ScriptedService::print(QWidget*, int) {
-    ++printRequests;
-    return takeFront(prints);
-}
-
-void ScriptedService::showModal(QWidget* window) {
-    modalWindows << window;
-    window->show();
 }
 
 } // namespace Dialogs

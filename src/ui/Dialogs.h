@@ -2,12 +2,8 @@
 
 #include <QColor>
 #include <QFont>
-#include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <memory>
 #include <optional>
 
 class QFileDialog;
@@ -15,8 +11,8 @@ class QMessageBox;
 class QWidget;
 
 // Every modal box and common dialog of the program goes through this seam: a real
-// implementation shows Qt's dialogs, a scripted one answers from a queue and records what
-// was asked, so no test ever waits on a real modal dialog.
+// implementation shows Qt's dialogs; the tests install a scripted one that answers from a
+// queue and records what was asked, so no test ever waits on a real modal dialog.
 namespace Dialogs {
 
 enum class Icon { None, Critical, Question, Exclamation, Information };
@@ -90,36 +86,6 @@ public:
     std::optional<QFont> font(QWidget* owner, const QFont& initial) override;
     std::optional<int> print(QWidget* owner, int copies) override;
     void showModal(QWidget* window) override;
-};
-
-// Answers from queues and records every request (tests). An empty queue answers a message
-// box with its first button, and cancels every other dialog.
-class ScriptedService : public Service {
-public:
-    Answer message(QWidget* owner, const MessageBox& box) override;
-    std::optional<QString> input(QWidget* owner, const InputRequest& request) override;
-    std::optional<FileResult> file(QWidget* owner, const FileRequest& request) override;
-    std::optional<QColor> color(QWidget* owner, const QColor& initial) override;
-    std::optional<QFont> font(QWidget* owner, const QFont& initial) override;
-    std::optional<int> print(QWidget* owner, int copies) override;
-    // Shows the window without a modal loop and returns at once; the test drives it.
-    void showModal(QWidget* window) override;
-
-    std::deque<Answer> answers;
-    std::deque<std::optional<QString>> inputs;
-    std::deque<std::optional<QString>> files; // a path, or nothing for Cancel
-    std::deque<std::optional<QColor>> colors;
-    std::deque<std::optional<QFont>> fonts;
-    std::deque<std::optional<int>> prints;
-
-    QList<MessageBox> messages;
-    QList<InputRequest> inputRequests;
-    QList<FileRequest> fileRequests;
-    QList<QPointer<QWidget>> fileOwners; // the owner window of each file request
-    int colorRequests = 0;
-    int fontRequests = 0;
-    int printRequests = 0;
-    QList<QPointer<QWidget>> modalWindows;
 };
 
 // The program's service; setService(nullptr) goes back to Qt's dialogs.

@@ -2,8 +2,8 @@
 
 #include "app/APIandFunc.h"
 #include "app/INI.h"
-#include "app/Startup.h"
 #include "catalogue/frmMain.h"
+#include "ui/Resources.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,44 +1,34 @@
 #include "support/MainWindowFixture.h"
 
-#include "app/AppPath.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QTest>
 
-QString catalogue() {
-    return AppPath::file(QStringLiteral("Vantrelic.dat"));
+void watchList(frmMain& w) {
+    new QAbstractItemModelTester(w.listModel,
+                                 QAbstractItemModelTester::FailureReportingMode::QtTest, &w);
 }
 
-void fill(const QString& table, const Rows& rows) {
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    for (const auto& [name, text] : rows)
-        AppendEntry(db, table, name, text);
+void chooseCategory(frmMain& w, const QString& title) {
+    QComboBox* combo = w.Combo1;
+    const int target = combo->findText(title, Qt::MatchExactly);
+    QVERIFY2(target >= 0, qPrintable(title));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    for (int step = 0; step < combo->count() && list->currentIndex().row() != target; ++step)
+        QTest::keyClick(list, list->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), title);
 }
 
-Rows rowsOf(const QString& table) {
-    Rows rows;
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    EntryCursor c = ReadCategory(db, table);
-    for (; !c.atEnd(); c.MoveNext())
-        rows << qMakePair(c.Field(QStringLiteral("Name")), c.Field(QStringLiteral("Ref")));
-    return rows;
-}
-
-void removeFromStore(const QString& table, const QString& name) {
-    CatalogueHandle db = OpenCatalogue(catalogue());
-    EntryCursor c = FindEntry(db, table, name);
-    DeleteEntry(c);
-}
-
-Rows named(const QStringList& names) {
-    Rows rows;
-    for (const QString& n : names)
-        rows << qMakePair(n, QStringLiteral("Текст ") + n);
-    return rows;
-}
-
-MainWindowFixture::MainWindowFixture(const Rows& programs, const Rows& games) {
+MainWindowFixture::MainWindowFixture(const Rows& programs, const Rows& games)
+    : tester(w.listModel, QAbstractItemModelTester::FailureReportingMode::QtTest) {
     CreateCatalogue(catalogue());
     fill(QStringLiteral("Programs"), programs);
     fill(QStringLiteral("Games"), games);

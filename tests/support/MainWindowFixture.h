@@ -1,32 +1,26 @@
 #pragma once
 
 #include "catalogue/frmMain.h"
+#include "support/CatalogueFixture.h"
 
-#include <QList>
-#include <QPair>
+#include <QAbstractItemModelTester>
 #include <QString>
-#include <QStringList>
 
-// Entries of a category as (Name, Ref), in storage order.
-using Rows = QList<QPair<QString, QString>>;
+// Checks the window's list model for the whole life of the window (a tester owned by it).
+void watchList(frmMain& w);
 
-// The catalogue file of the application folder.
-QString catalogue();
-// Appends the rows to a table of the catalogue.
-void fill(const QString& table, const Rows& rows);
-// A table's rows as stored.
-Rows rowsOf(const QString& table);
-// Deletes the entry a lookup of that name finds first, behind the back of any open window.
-void removeFromStore(const QString& table, const QString& name);
-// Entries whose text is "Текст " and the name.
-Rows named(const QStringList& names);
+// Chooses a category the way a user does with the keyboard: opens the selector's list,
+// walks to the title with the arrow keys and takes it with Enter. Taking the current title
+// again reloads it.
+void chooseCategory(frmMain& w, const QString& title);
 
 // The main window over a fresh catalogue, showing "Программы": the rows go to "Programs"
-// and "Games" before the window loads.
+// and "Games" before the window loads. A model tester watches the window's list throughout.
 struct MainWindowFixture {
     explicit MainWindowFixture(const Rows& programs, const Rows& games = {});
     // Selects the listed entry of that name, as a click on it does; fails the test if it is
     // not listed.
     void select(const QString& name);
     frmMain w;
+    QAbstractItemModelTester tester;
 };

@@ -1,75 +1,11 @@
 #include "support/TestEnv.h"
 
-#include "app/AppExit.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
+#include "app/APIandFunc.h"
+#include "ui/clsCommonDialog.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QTest>
-
-TestEnv::TestEnv() {
-    QVERIFY2(m_dir.isValid(), "no temporary folder");
-    AppPath::set(m_dir.path());
-    GlobalMain::reset();
+TestEnv::TestEnv()
+    : m_dialogs([] { Dialogs::setService(nullptr); }),
+      m_opacity([] { WindowEffects::setOpacityAvailable(std::nullopt); }),
+      m_commonDialog([] { clsCommonDialog::resetInstance(); }) {
     Dialogs::setService(&dialogs);
-    Shell::setLauncher(&launcher);
-    AppExit::setAction([this](int) { ++exitRequests; });
-}
-
-TestEnv::~TestEnv() {
-    AppExit::setAction({});
-    Shell::setLauncher(nullptr);
-    Dialogs::setService(nullptr);
-    GlobalMain::reset();
-    AppPath::set(QString());
-}
-
-QString TestEnv::path(const QString& relative) const {
-    return m_dir.filePath(relative);
-}
-
-void TestEnv::writeAnsi(const QString& relative, const QString& text) const {
-    QString crlf = text;
-    crlf.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    writeBytes(relative, toAnsi(crlf));
-}
-
-void TestEnv::writeBytes(const QString& relative, const QByteArray& bytes) const {
-    const QString full = path(relative);
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile f(full);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(full));
-    f.write(bytes);
-}
-
-QByteArray TestEnv::readBytes(const QString& relative) const {
-    QFile f(path(relative));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-QString TestEnv::readAnsi(const QString& relative) const {
-    QString text = fromAnsi(readBytes(relative));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
-}
-
-QByteArray toAnsi(const QString& text) {
-    QStringEncoder enc("windows-1251");
-    QByteArray out = enc.encode(text);
-    if (enc.hasError())
-        qFatal("text not representable in windows-1251");
-    return out;
-}
-
-QString fromAnsi(const QByteArray& bytes) {
-    QStringDecoder dec("windows-1251");
-    return dec.decode(bytes);
 }
