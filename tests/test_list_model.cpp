@@ -212,6 +212,9 @@ void TestListModel::packedNamesFollowTheNameRule() {
             QCOMPARE((got > 0) - (got < 0), (want > 0) - (want < 0));
             QCOMPARE(packed.startsWith(i, text), NameRule::startsWith(names.at(int(i)), text));
         }
+    }
+}
+
 void TestListModel::rowsStayWithTheirNames() {
     QRandomGenerator rng(4242);
     for (int round = 0; round < 200; ++round) {

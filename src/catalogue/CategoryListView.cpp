@@ -11,9 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-CategoryListView::CategoryListView(QWidget* parent) : QAbstractItemView(parent) {
-    setSelectionMode(SingleSelection);
-    setAttribute(Qt::WA_MacShowFocusRect);
+CategoryListView::CategoryListView(QWidget* parent) : QListView(parent) {
+    setUniformItemSizes(true);
 }
 
 int CategoryListView::rows() const {
@@ -57,10 +56,6 @@ int CategoryListView::horizontalOffset() const {
 
 int CategoryListView::verticalOffset() const {
     return topRow() * rowHeight();
-}
-
-bool CategoryListView::isIndexHidden(const QModelIndex&) const {
-    return false;
 }
 
 QRect CategoryListView::visualRect(const QModelIndex& index) const {
@@ -218,11 +213,23 @@ void CategoryListView::updateGeometries() {
     horizontalScrollBar()->setSingleStep(std::max(1, rowHeight()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    // The list view's own would lay out every row.
     QAbstractItemView::updateGeometries();
 }
 
 void CategoryListView::scrollContentsBy(int dx, int dy) {
     QAbstractItemView::scrollContentsBy(dx, dy * rowHeight());
+}
+
+void CategoryListView::doItemsLayout() {
+    // Nothing to lay out: the scroll bars and the viewport follow the rows.
+    QAbstractItemView::doItemsLayout();
+}
+
+void CategoryListView::resizeEvent(QResizeEvent* event) {
+    // An item may take its width from the viewport's.
+    forgetItemSize();
+    QAbstractItemView::resizeEvent(event);
 }
 
 void CategoryListView::paintEvent(QPaintEvent* event) {
@@ -273,33 +280,31 @@ bool CategoryListView::event(QEvent* event) {
         forgetItemSize();
         scheduleDelayedItemsLayout();
     }
-    return QAbstractItemView::event(event);
+    return QListView::event(event);
 }
 
 void CategoryListView::setModel(QAbstractItemModel* model) {
     forgetItemSize();
-    QAbstractItemView::setModel(model);
+    QListView::setModel(model);
 }
 
 void CategoryListView::reset() {
     forgetItemSize();
-    QAbstractItemView::reset();
+    QListView::reset();
 }
 
 void CategoryListView::rowsInserted(const QModelIndex& parent, int start, int end) {
     forgetItemSize();
-    QAbstractItemView::rowsInserted(parent, start, end);
-    scheduleDelayedItemsLayout();
+    QListView::rowsInserted(parent, start, end);
 }
 
 void CategoryListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     forgetItemSize();
-    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void CategoryListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                    const QList<int>& roles) {
     forgetItemSize();
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-    scheduleDelayedItemsLayout();
+    QListView::dataChanged(topLeft, bottomRight, roles);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractItemView>
+#include <QListView>
 
 // The main window's list of names. Every row has the same height, so a row's place is its
 // number times that height and nothing is laid out row by row: a category of a million names
 // shows at once and costs the view no memory per row. (A QListView lays every row out, in
-// batches over many event-loop turns, and keeps arrays of their positions.) It looks and
-// behaves as a one-column list view with uniform item sizes, scrolled one row at a time.
-class CategoryListView : public QAbstractItemView {
+// batches over many event-loop turns, and keeps arrays of their positions.) It is a list view
+// whose geometry is worked out here instead: it looks and behaves as a one-column list view
+// with uniform item sizes, scrolled one row at a time, and its own layout never runs.
+class CategoryListView : public QListView {
     Q_OBJECT
 
 public:
@@ -18,17 +19,18 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void setModel(QAbstractItemModel* model) override;
     void reset() override;
+    void doItemsLayout() override;
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
-    bool isIndexHidden(const QModelIndex& index) const override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
