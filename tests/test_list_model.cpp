@@ -173,16 +173,25 @@ void TestListModel::packedNamesFollowTheNameRule() {
         QStringList names;
         std::vector<qint64> rows;
         qint64 row = 0;
+        // Rows as a read gives them (ascending, with gaps), or in any order (a table whose
+        // rowids ran out).
+        const bool ascending = round % 3 != 0;
         for (int i = 0; i < n; ++i) {
             const QByteArray stored = randomStoredName(rng);
-            row += rng.bounded(8) == 0 ? 1 + qint64(rng.bounded(1000)) : 1;
+            row = ascending ? row + (rng.bounded(8) == 0 ? 1 + qint64(rng.bounded(1000)) : 1)
+                            : (qint64(rng.bounded(1 << 20)) << 21) + i;
             packed.append(stored.constData(), std::size_t(stored.size()), row);
             names << QString::fromUtf8(stored);
             rows.push_back(row);
         }
         QCOMPARE(packed.size(), std::size_t(n));
+        QCOMPARE(packed.indexOfRow(-5), std::ptrdiff_t(-1));
+        QCOMPARE(packed.indexOfRow(ascending ? row + 1 : (qint64(1) << 42)), std::ptrdiff_t(-1));
         for (int i = 0; i < n; ++i) {
-            if (packed.name(std::size_t(i)) != names.at(i) || packed.row(std::size_t(i)) != rows[i])
+            // Rows out of order are looked for one run at a time: a sample of them.
+            const bool look = ascending || i % std::max(1, n / 200) == 0;
+            if (packed.name(std::size_t(i)) != names.at(i) ||
+                packed.row(std::size_t(i)) != rows[i] || (look && packed.indexOfRow(rows[i]) != i))
                 QFAIL(qPrintable(QStringLiteral("name %1 came back as %2, row %3")
                                      .arg(names.at(i), packed.name(std::size_t(i)))
                                      .arg(packed.row(std::size_t(i)))));

@@ -142,8 +142,11 @@ void PackedNames::append(const char* utf8, std::size_t length, qint64 row) {
     }
     m_offsets.push_back(quint32(m_text.size()));
 
-    if (m_runs.empty() || row != m_nextRow)
+    if (m_runs.empty() || row != m_nextRow) {
+        if (!m_runs.empty() && row < m_nextRow)
+            m_rowsAscend = false;
         m_runs.push_back({size() - 1, row});
+    }
     m_nextRow = row + 1;
 }
 
@@ -167,6 +170,8 @@ void PackedNames::appendAll(PackedNames&& other) {
     for (std::size_t i = 1; i <= count; ++i)
         m_offsets.push_back(quint32(base + (other.m_offsets[i] & ~kUtf8)) |
                             (other.m_offsets[i] & kUtf8));
+    if (!other.m_rowsAscend || (!m_runs.empty() && other.m_runs.front().row < m_nextRow))
+        m_rowsAscend = false;
     for (const RowRun& run : other.m_runs) {
         if (!m_runs.empty() && run.first == 0 && run.row == m_nextRow)
             continue; // the rows go on without a gap
@@ -182,6 +187,7 @@ void PackedNames::clear() {
     m_runs.clear();
     m_runs.shrink_to_fit();
     m_nextRow = 0;
+    m_rowsAscend = true;
 }
 
 QString PackedNames::name(std::size_t i) const {
@@ -201,6 +207,27 @@ qint64 PackedNames::row(std::size_t i) const {
                                      [](std::size_t v, const RowRun& r) { return v < r.first; });
     const RowRun& run = *(it - 1);
     return run.row + qint64(i - run.first);
+}
+
+std::ptrdiff_t PackedNames::indexOfRow(qint64 row) const {
+    auto inRun = [&](std::size_t r) -> std::ptrdiff_t {
+        const RowRun& run = m_runs[r];
+        const std::size_t end = r + 1 < m_runs.size() ? m_runs[r + 1].first : size();
+        if (row < run.row || row - run.row >= qint64(end - run.first))
+            return -1;
+        return std::ptrdiff_t(run.first + std::size_t(row - run.row));
+    };
+    if (m_runs.empty())
+        return -1;
+    if (m_rowsAscend) {
+        const auto it = std::upper_bound(m_runs.cbegin(), m_runs.cend(), row,
+                                         [](qint64 v, const RowRun& r) { return v < r.row; });
+        return it == m_runs.cbegin() ? -1 : inRun(std::size_t(it - m_runs.cbegin()) - 1);
+    }
+    for (std::size_t r = 0; r < m_runs.size(); ++r)
+        if (const std::ptrdiff_t i = inRun(r); i >= 0)
+            return i;
+    return -1;
 }
 
 std::size_t PackedNames::bytesHeld() const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // An array in pages of its own: it grows without copying (the pages are remapped), only the
@@ -32,6 +33,15 @@ public:
         if (m_size == m_capacity)
             reserve(m_capacity < 1024 ? 1024 : m_capacity * 2);
         m_data[m_size++] = v;
+    }
+    void insert(std::size_t at, const T& v) {
+        push_back(v);
+        std::memmove(m_data + at + 1, m_data + at, (m_size - 1 - at) * sizeof(T));
+        m_data[at] = v;
+    }
+    void erase(std::size_t at) {
+        std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(T));
+        --m_size;
     }
     // Grows to n elements (new ones zero) or drops the last ones.
     void resize(std::size_t n) {
@@ -85,6 +95,9 @@ public:
     bool empty() const { return size() == 0; }
     QString name(std::size_t i) const;
     qint64 row(std::size_t i) const;
+    // The index of the name read from the row, or -1; quick when the rows ascend, as a read
+    // in rowid order gives them.
+    std::ptrdiff_t indexOfRow(qint64 row) const;
 
     // Name i against a text by the list's rule: negative, zero or positive.
     int compare(std::size_t i, const QString& text) const;
@@ -119,4 +132,5 @@ private:
     MappedArray<quint32> m_offsets; // size() + 1 entries once a name is in
     std::vector<RowRun> m_runs;
     qint64 m_nextRow = 0;
+    bool m_rowsAscend = true;
 };
