@@ -10,11 +10,12 @@
 #include "app/Shell.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CategoryListView.h"
 #include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
-#include "ui/Resources.h"
 #include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
+#include "ui/Resources.h"
 #include "ui/VistaButton.h"
 #include "windows/frmAbout.h"
 #include "windows/frmOptions.h"
@@ -104,7 +105,8 @@ void frmMain::buildControls() {
     txtSearch->setGeometry(8, 8, 257, 19);
     paintBack(txtSearch);
 
-    List1 = new QListView(this);
+    // A category may hold a million names: the list's view lays out no row.
+    List1 = new CategoryListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 32, 257, 485);
     // An entry that goes is unselected first: the list view would otherwise select the next
@@ -119,11 +121,6 @@ void frmMain::buildControls() {
     List1->setModel(listModel);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A category may hold a hundred thousand names: equal rows are laid out without asking
-    // each one its size, and in batches so the window stays responsive.
-    List1->setUniformItemSizes(true);
-    List1->setLayoutMode(QListView::Batched);
-    List1->setBatchSize(2000);
     ElideLongRows(List1);
     paintBack(List1);
     List1->viewport()->installEventFilter(this);
