@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/PackedNames.h"
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmMain.h"
 #include "support/ScriptedService.h"
@@ -645,10 +646,10 @@ std::vector<Row> measureSize(int n, const QString& dir, Context& ctx) {
         for (int i = 0; i < ctx.runs; ++i) {
             QElapsedTimer t;
             t.start();
-            QStringList names;
+            std::shared_ptr<const PackedNames> names;
             {
                 EntryCursor c = ReadCategory(OpenCatalogue(db), kTable);
-                names = c.Names();
+                names = c.PackedRows();
             }
             read.push_back(msSince(t));
             CategoryListModel model;

@@ -89,7 +89,7 @@ QByteArray randomStoredName(QRandomGenerator& rng) {
 // million, outside the suite.
 int largeRounds() {
     const int rows = qEnvironmentVariableIntValue("VANTRELIC_AGREEMENT_ROWS");
-    return rows > 0 ? rows : 60000;
+    return rows > 0 ? rows : 70000;
 }
 
 } // namespace

@@ -347,8 +347,8 @@ public:
         return na == nb ? 0 : (na < nb ? -1 : 1);
     }
 
-    // The two first codes of a name, its bucket.
-    unsigned bucket(std::size_t i) const { return unsigned(key(i, 0, 2)); }
+    // The first one or two codes of a name, its bucket.
+    unsigned bucket(std::size_t i, int chars) const { return unsigned(key(i, 0, chars)); }
 
     // Sorts rows [0, n) of order, all names of one bucket (ascending storage order), with the
     // codes of characters 2..9 of each in keys.
@@ -359,20 +359,24 @@ public:
 
     // Sorts rows [0, n) of order, all names of one bucket (ascending storage order), with the
     // codes of characters 2..9 of each in keys; items is room for n.
-    void sortBucket(quint32* order, const quint64* keys, std::size_t n, unsigned bucket,
+    // Sorts rows [0, n) of order, all names of one bucket (ascending storage order): the
+    // codes of their first `chars` characters (one or two), with the codes of the next 8 of
+    // each in keys; items is room for n.
+    void sortBucket(quint32* order, const quint64* keys, std::size_t n, unsigned bucket, int chars,
                     Item* items) const {
         if (n < 2)
             return;
-        const unsigned c1 = bucket >> 8, c2 = bucket & 0xFF;
-        if (c1 == 0 || (c2 == 0 && !(c1 & 1)))
-            return; // equal names: storage order
+        const unsigned c1 = chars == 2 ? bucket >> 8 : bucket;
+        const unsigned c2 = chars == 2 ? bucket & 0xFF : 0;
         if ((c1 & 1) || (c2 & 1)) {
             stableByRule(order, n);
             return;
         }
+        if (c1 == 0 || (chars == 2 && c2 == 0))
+            return; // equal names: storage order
         for (std::size_t k = 0; k < n; ++k)
             items[k] = Item{{keys[k], 0, 0}, order[k]};
-        sortItems(items, n, 2, 1);
+        sortItems(items, n, std::size_t(chars), 1);
         for (std::size_t k = 0; k < n; ++k)
             order[k] = items[k].idx;
     }
@@ -465,53 +469,56 @@ MappedArray<quint32> PackedNames::sortedOrder() const {
         other.join();
     };
 
-    // Names by their first two codes. (The tables are mapped like the arrays, so that a
+    // Names by their first codes: two on a long list, one on a short one, where the tables
+    // of two would cost more than the sort. (The tables are mapped like the arrays, so that a
     // reload finds the allocator as the first load left it.)
+    const int chars = n >= 65536 ? 2 : 1;
+    const unsigned buckets = chars == 2 ? 65536 : 256;
     MappedArray<quint32> counts, next;
-    counts.resize(std::size_t(parts) * 65536);
-    next.resize(std::size_t(parts) * 65536);
+    counts.resize(std::size_t(parts) * buckets);
+    next.resize(std::size_t(parts) * buckets);
     runParts([&](int part) {
         const auto [from, to] = rangeOf(part);
-        quint32* c = counts.data() + std::size_t(part) * 65536;
+        quint32* c = counts.data() + std::size_t(part) * buckets;
         for (std::size_t i = from; i < to; ++i)
-            ++c[keys.bucket(i)];
+            ++c[keys.bucket(i, chars)];
     });
     MappedArray<quint32> bucketStart;
-    bucketStart.resize(65537);
+    bucketStart.resize(buckets + 1);
     {
         quint32 at = 0;
-        for (unsigned b = 0; b < 65536; ++b) {
+        for (unsigned b = 0; b < buckets; ++b) {
             bucketStart[b] = at;
             for (int p = 0; p < parts; ++p) {
-                next[std::size_t(p) * 65536 + b] = at;
-                at += counts[std::size_t(p) * 65536 + b];
+                next[std::size_t(p) * buckets + b] = at;
+                at += counts[std::size_t(p) * buckets + b];
             }
         }
-        bucketStart[65536] = at;
+        bucketStart[buckets] = at;
     }
     counts.reset();
     MappedArray<quint64> sortKeys;
     sortKeys.resize(n);
     runParts([&](int part) {
         const auto [from, to] = rangeOf(part);
-        quint32* at = next.data() + std::size_t(part) * 65536;
+        quint32* at = next.data() + std::size_t(part) * buckets;
         for (std::size_t i = from; i < to; ++i) {
-            const quint32 k = at[keys.bucket(i)]++;
+            const quint32 k = at[keys.bucket(i, chars)]++;
             order[k] = quint32(i);
-            sortKeys[k] = keys.key(i, 2);
+            sortKeys[k] = keys.key(i, std::size_t(chars));
         }
     });
 
     // Each thread sorts the buckets of about half of the names.
-    unsigned split = 65536;
+    unsigned split = buckets;
     if (parts == 2) {
         split = 0;
-        while (split < 65536 && bucketStart[split + 1] <= half)
+        while (split < buckets && bucketStart[split + 1] <= half)
             ++split;
     }
     runParts([&](int part) {
         const unsigned first = part == 0 ? 0 : split;
-        const unsigned last = part == 0 ? split : 65536;
+        const unsigned last = part == 0 ? split : buckets;
         quint32 largest = 0;
         for (unsigned b = first; b < last; ++b)
             largest = std::max(largest, bucketStart[b + 1] - bucketStart[b]);
@@ -519,7 +526,7 @@ MappedArray<quint32> PackedNames::sortedOrder() const {
         items.resize(largest);
         for (unsigned b = first; b < last; ++b) {
             const quint32 s = bucketStart[b], e = bucketStart[b + 1];
-            keys.sortBucket(order.data() + s, sortKeys.data() + s, e - s, b, items.data());
+            keys.sortBucket(order.data() + s, sortKeys.data() + s, e - s, b, chars, items.data());
         }
     });
     return order;
