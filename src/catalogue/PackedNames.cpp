@@ -360,8 +360,8 @@ public:
     // Sorts rows [0, n) of order, all names of one bucket (ascending storage order), with the
     // codes of characters 2..9 of each in keys; items is room for n.
     // Sorts rows [0, n) of order, all names of one bucket (ascending storage order): the
-    // codes of their first `chars` characters (one or two), with the codes of the next 8 of
-    // each in keys; items is room for n.
+    // codes of their first `chars` characters (one or two), with the codes of the next 16 of
+    // each in keys, two words a name; items is room for n.
     void sortBucket(quint32* order, const quint64* keys, std::size_t n, unsigned bucket, int chars,
                     Item* items) const {
         if (n < 2)
@@ -375,8 +375,8 @@ public:
         if (c1 == 0 || (chars == 2 && c2 == 0))
             return; // equal names: storage order
         for (std::size_t k = 0; k < n; ++k)
-            items[k] = Item{{keys[k], 0, 0}, order[k]};
-        sortItems(items, n, std::size_t(chars), 1);
+            items[k] = Item{{keys[2 * k], keys[2 * k + 1], 0}, order[k]};
+        sortItems(items, n, std::size_t(chars), 2);
         for (std::size_t k = 0; k < n; ++k)
             order[k] = items[k].idx;
     }
@@ -498,14 +498,20 @@ MappedArray<quint32> PackedNames::sortedOrder() const {
     }
     counts.reset();
     MappedArray<quint64> sortKeys;
-    sortKeys.resize(n);
+    sortKeys.resize(2 * n);
     runParts([&](int part) {
         const auto [from, to] = rangeOf(part);
         quint32* at = next.data() + std::size_t(part) * buckets;
         for (std::size_t i = from; i < to; ++i) {
             const quint32 k = at[keys.bucket(i, chars)]++;
             order[k] = quint32(i);
-            sortKeys[k] = keys.key(i, std::size_t(chars));
+            {
+                // Two words: most names that share their beginnings part within 18 letters.
+                const quint64 first = keys.key(i, std::size_t(chars));
+                sortKeys[2 * k] = first;
+                sortKeys[2 * k + 1] =
+                    NameKeys::settled(first) ? 0 : keys.key(i, std::size_t(chars) + 8);
+            }
         }
     });
 
@@ -526,7 +532,8 @@ MappedArray<quint32> PackedNames::sortedOrder() const {
         items.resize(largest);
         for (unsigned b = first; b < last; ++b) {
             const quint32 s = bucketStart[b], e = bucketStart[b + 1];
-            keys.sortBucket(order.data() + s, sortKeys.data() + s, e - s, b, chars, items.data());
+            keys.sortBucket(order.data() + s, sortKeys.data() + 2 * s, e - s, b, chars,
+                            items.data());
         }
     });
     return order;
