@@ -254,11 +254,14 @@ private:
 };
 
 // Every connection is opened here, so every one knows our collation and waits for another
-// connection's short write instead of failing with "database is locked".
+// connection's short write instead of failing with "database is locked". A connection is only
+// ever used from the interface thread, so SQLite's own locking of each call is spared: it is a
+// good part of a long read's time.
 std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
     auto conn = std::make_shared<Connection>();
     const QByteArray name = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(name.constData(), &conn->db, flags, nullptr);
+    const int rc =
+        sqlite3_open_v2(name.constData(), &conn->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(conn->db, rc, path);
     sqlite3_extended_result_codes(conn->db, 1);
