@@ -363,8 +363,14 @@ void TestScreenshots::presenceFollowsTheFolder() {
     const QByteArray folder = QFile::encodeName(ScreenshotStore::folderPath());
     const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(folder.constData(), hourAgo), 0);
+    ScreenshotStore::prefetchListing();
     QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
     env.writeBytes(shot("Сова.png"), "x");
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    // A listing read in the background counts only while the folder stays as it was.
+    const timeval twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    QCOMPARE(::utimes(folder.constData(), twoHoursAgo), 0);
+    ScreenshotStore::prefetchListing();
     QVERIFY(QFile::remove(env.path(shot("Кот.jpg"))));
     QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
     QVERIFY(QDir(env.path("ScreenShots")).removeRecursively());

@@ -12,6 +12,7 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/CategoryListView.h"
 #include "catalogue/CurrentCategory.h"
+#include "screenshots/ScreenshotStore.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
@@ -440,6 +441,8 @@ void frmMain::LoadDB() {
 }
 
 void frmMain::onCategoryReloaded() {
+    // The first entry shown asks for its pictures: the folder is read meanwhile.
+    ScreenshotStore::prefetchListing();
     txtText->setPlainText(kWelcome);
     // Emptying a box that held text runs the search, which shows the first entry.
     if (!txtSearch->text().isEmpty())

@@ -13,6 +13,7 @@
 #include <climits>
 #include <ctime>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace ScreenshotStore {
@@ -31,8 +32,9 @@ bool startsWith(const QList<uint>& name, const QList<uint>& prefix) {
 
 // Visits the ordinary files of the folder (no folders, no hidden dot-files) whose folded
 // name passes the test, until visit returns false.
-template <typename Test, typename Visit> void forEachFile(Test test, Visit visit) {
-    QDirIterator it(folderPath(), QDir::Files);
+template <typename Test, typename Visit>
+void forEachFileIn(const QString& folder, Test test, Visit visit) {
+    QDirIterator it(folder, QDir::Files);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -41,6 +43,10 @@ template <typename Test, typename Visit> void forEachFile(Test test, Visit visit
         if (test(folded(info.fileName())) && !visit(info.fileName()))
             return;
     }
+}
+
+template <typename Test, typename Visit> void forEachFile(Test test, Visit visit) {
+    forEachFileIn(folderPath(), test, visit);
 }
 
 // The folded names of the folder's ordinary files, sorted, read once and read again only when
@@ -52,32 +58,27 @@ public:
         static FolderListing listing;
         return listing;
     }
+    ~FolderListing() { adoptPrefetched(); }
 
     const std::vector<QList<uint>>& names() {
+        adoptPrefetched();
         const QString folder = folderPath();
-        const Stamp now = stampOf(folder);
-        if (m_valid && folder == m_folder && now == m_stamp)
-            return m_names;
-        timespec started{};
-        clock_gettime(CLOCK_REALTIME, &started);
-        m_names.clear();
-        forEachFile([](const QList<uint>&) { return true; },
-                    [this](const QString& name) {
-                        m_names.push_back(folded(name));
-                        return true;
-                    });
-        std::sort(m_names.begin(), m_names.end());
-        m_folder = folder;
-        m_stamp = now;
-        // A change within the file system's clock step of the stamp may leave the stamp as
-        // it was: a folder changed that recently is read again next time. (Adding, removing
-        // or renaming a file sets the modification time; setting it back sets the status
-        // time, which the stamp also holds.)
-        m_valid = !now.exists || now.mtime.tv_sec + 2 < started.tv_sec;
-        return m_names;
+        if (!current(folder))
+            m_listing = read(folder);
+        return m_listing.names;
+    }
+    // Lists the folder on a thread of its own when the listing is not current, so that the
+    // first entry shown finds it ready; names() waits for it if it is not done.
+    void prefetch() {
+        if (m_worker.joinable() || current(folderPath()))
+            return;
+        m_worker = std::thread([this, folder = folderPath()] { m_prefetched = read(folder); });
     }
     // The program's own changes to the folder.
-    void forget() { m_valid = false; }
+    void forget() {
+        adoptPrefetched();
+        m_listing.valid = false;
+    }
 
 private:
     struct Stamp {
@@ -91,6 +92,13 @@ private:
                    ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
         }
     };
+    struct Listing {
+        QString folder;
+        Stamp stamp;
+        bool valid = false;
+        std::vector<QList<uint>> names;
+    };
+
     static Stamp stampOf(const QString& folder) {
         Stamp s;
         struct stat st {};
@@ -103,11 +111,40 @@ private:
         s.ctime = st.st_ctim;
         return s;
     }
+    // Touches nothing but its result, so it may run on any thread.
+    static Listing read(const QString& folder) {
+        Listing l;
+        l.folder = folder;
+        l.stamp = stampOf(folder);
+        timespec started{};
+        clock_gettime(CLOCK_REALTIME, &started);
+        forEachFileIn(
+            folder, [](const QList<uint>&) { return true; },
+            [&l](const QString& name) {
+                l.names.push_back(folded(name));
+                return true;
+            });
+        std::sort(l.names.begin(), l.names.end());
+        // A change within the file system's clock step of the stamp may leave the stamp as
+        // it was: a folder changed that recently is read again next time. (Adding, removing
+        // or renaming a file sets the modification time; setting it back sets the status
+        // time, which the stamp also holds.)
+        l.valid = !l.stamp.exists || l.stamp.mtime.tv_sec + 2 < started.tv_sec;
+        return l;
+    }
+    bool current(const QString& folder) const {
+        return m_listing.valid && m_listing.folder == folder && stampOf(folder) == m_listing.stamp;
+    }
+    void adoptPrefetched() {
+        if (!m_worker.joinable())
+            return;
+        m_worker.join();
+        m_listing = std::move(m_prefetched);
+    }
 
-    QString m_folder;
-    Stamp m_stamp;
-    bool m_valid = false;
-    std::vector<QList<uint>> m_names;
+    Listing m_listing;
+    std::thread m_worker;
+    Listing m_prefetched; // written by the worker only, read after it is joined
 };
 
 } // namespace
@@ -134,6 +171,10 @@ QStringList filesOf(const QString& entryName) {
         return c != 0 ? c < 0 : a < b;
     });
     return names;
+}
+
+void prefetchListing() {
+    FolderListing::instance().prefetch();
 }
 
 bool hasScreenshots(const QString& entryName) {
