@@ -126,8 +126,23 @@ void PackedNames::append(const char* utf8, std::size_t length, qint64 row) {
     const unsigned char* end = p + length;
     bool packed = true;
     while (p < end) {
-        const long c = nextUtf8(p, end);
-        const int b = c < 0 ? -1 : byteOfChar(char32_t(c));
+        // ASCII and the Cyrillic block, nearly every character, without a call.
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *out++ = c;
+            ++p;
+            continue;
+        }
+        if ((c == 0xD0 || c == 0xD1) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            const unsigned cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+            if (cp < 0x0460) {
+                *out++ = static_cast<unsigned char>(0x80 + (cp - 0x0400));
+                p += 2;
+                continue;
+            }
+        }
+        const long cp = nextUtf8(p, end);
+        const int b = cp < 0 ? -1 : byteOfChar(char32_t(cp));
         if (b < 0) {
             packed = false;
             break;
