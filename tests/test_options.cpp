@@ -170,14 +170,17 @@ void TestOptions::loadWritesWhatItShows_data() {
         << "[Main]\nLang=Русский\n"
         << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
         << 255 << "11000" << false;
+    // The row shows; with no language file beside it, the language step that ends the load
+    // then puts the choice back to "Русский".
     QTest::newRow("Lang падонак")
         << "[Main]\nLang=падонак\n"
-        << "[Main]\nLang=падонак\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
+        << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
         << 255 << "11000" << true;
-    // Not a value the dialog knows: it selects nothing and writes nothing.
+    // Not a value the dialog knows: it selects nothing and writes nothing; the language step
+    // repairs it.
     QTest::newRow("Lang as the list shows it")
         << "[Main]\nLang=Русский_падонак\n"
-        << "[Main]\nLang=Русский_падонак\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
+        << "[Main]\nLang=Русский\nSplashScreen=1\nShowRun=1\nTraspLevel=255\n"
         << 255 << "11000" << false;
 }
 
@@ -358,6 +361,7 @@ void TestOptions::languageRow() {
     TestEnv env;
     MainWindowFixture m({});
     env.writeAnsi(QStringLiteral("Options.ini"), QStringLiteral("[Main]\nLang=падонак\n"));
+    env.writeAnsi(QStringLiteral("Language.ini"), QStringLiteral("[Падонак]\nCaption=Vantrelic\n"));
     {
         std::unique_ptr<frmOptions> dialog(openOptions(env, m.w));
         QVERIFY(dialog->Combo1->isVisibleTo(dialog.get()));

@@ -11,6 +11,4 @@ void reset() {
     state() = State{};
 }
 
-void ApplyLanguage() {}
-
 } // namespace GlobalMain

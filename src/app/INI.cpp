@@ -2,11 +2,11 @@
 
 #include "app/Ansi.h"
 #include "app/AppPath.h"
+#include "app/SaveFile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cfloat>
 #include <charconv>
@@ -23,8 +23,11 @@ constexpr int kLanguageBuffer = 999;
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
-// A file that begins with a UTF-8 byte-order mark was saved as UTF-8 by an editor; it is
-// read and extended in UTF-8 so that its text does not turn into mojibake.
+// A file that begins with a UTF-8 byte-order mark was saved as UTF-8 by an editor; so was
+// one without the mark whose bytes beyond ASCII all form well-made UTF-8 sequences (Cyrillic
+// text in Windows-1251 practically never does: its capitals are followed by small letters,
+// never by the continuation bytes UTF-8 needs). Such a file is read and extended in UTF-8 so
+// that its text does not turn into mojibake.
 struct Encoding {
     bool utf8 = false;
 
@@ -200,9 +203,55 @@ Load loadFile(const QString& path, QByteArray& out) {
     return Load::Ok;
 }
 
+// True when the bytes hold at least one character beyond ASCII and every such character is
+// a well-formed UTF-8 sequence (no overlong forms, surrogates or code points beyond U+10FFFF).
+bool looksLikeUtf8(const QByteArray& data) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype n = data.size();
+    bool multiByte = false;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        unsigned char min2 = 0x80, max2 = 0xBF; // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            if (c == 0xE0)
+                min2 = 0xA0;
+            else if (c == 0xED)
+                max2 = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            if (c == 0xF0)
+                min2 = 0x90;
+            else if (c == 0xF4)
+                max2 = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + follow >= n || p[i + 1] < min2 || p[i + 1] > max2)
+            return false;
+        for (int k = 2; k <= follow; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += follow + 1;
+        multiByte = true;
+    }
+    return multiByte;
+}
+
 qsizetype bodyStart(const QByteArray& data, Encoding& enc) {
-    enc.utf8 = data.startsWith(kUtf8Bom);
-    return enc.utf8 ? kUtf8Bom.size() : 0;
+    if (data.startsWith(kUtf8Bom)) {
+        enc.utf8 = true;
+        return kUtf8Bom.size();
+    }
+    enc.utf8 = looksLikeUtf8(data);
+    return 0;
 }
 
 QString cut(QString text, int bufferSize) {
@@ -385,16 +434,8 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
     if (state == Load::Ok && result == data)
         return true;
 
-    // The new text goes to a temporary file beside the old one and replaces it in one
-    // rename, so a crash or a full disk never leaves half a settings file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(result) != result.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    // Never half a settings file, whatever happens on the way.
+    return SaveFile::replace(path, result);
 }
 
 QString ReadIni(const QString& key, const QString& defaultValue) {

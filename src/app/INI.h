@@ -3,9 +3,10 @@
 #include <QString>
 
 // The settings store: Options.ini (section "Main") and Language.ini (section "Падонак")
-// beside the executable, in the Windows profile-file format, 8-bit Windows-1251 text. Lines
-// may end in CR LF, LF or CR alone, in any mix; new files get CR LF. No cache: every read
-// goes to the file, every write goes to it at once.
+// beside the executable, in the Windows profile-file format, 8-bit Windows-1251 text (a file
+// an editor saved as UTF-8, with or without a byte-order mark, is read and kept in UTF-8).
+// Lines may end in CR LF, LF or CR alone, in any mix; new files get CR LF. No cache: every
+// read goes to the file, every write goes to it at once.
 namespace INI {
 
 // A setting, or the default when the file, section or key is missing. At most 254

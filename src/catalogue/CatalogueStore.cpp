@@ -641,7 +641,7 @@ void CreateCatalogue(const QString& path) {
         }
     } unfinished{temp};
 
-    {
+    try {
         auto conn = catalogue_detail::openConnection(temp, SQLITE_OPEN_READWRITE);
         // The journal of a file nobody else sees yet only slows the build down.
         conn->exec("PRAGMA journal_mode = MEMORY");
@@ -656,6 +656,9 @@ void CreateCatalogue(const QString& path) {
         }
         catalogue_detail::faultPoint("create");
         build.commit();
+    } catch (const CatalogueError& e) {
+        // The user knows the file by its own name, not by the one it was built under.
+        throw CatalogueError(e.description().replace(temp, path), e.kind());
     }
     int err = 0;
     if (!moveIntoPlace(tempName, QFile::encodeName(target.absoluteFilePath()), err))

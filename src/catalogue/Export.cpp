@@ -2,8 +2,8 @@
 
 #include "app/Ansi.h"
 #include "app/Links.h"
+#include "app/SaveFile.h"
 
-#include <QSaveFile>
 #include <QStringView>
 
 namespace {
@@ -64,12 +64,7 @@ QString targetPath(const QString& chosen) {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    return SaveFile::replace(path, bytes, error);
 }
 
 } // namespace Export

@@ -1,6 +1,7 @@
 #include "catalogue/frmAddNewField.h"
 
 #include "app/APIandFunc.h"
+#include "app/GlobalMain.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
@@ -60,8 +61,7 @@ frmAddNewField::~frmAddNewField() = default;
 
 void frmAddNewField::Form_Load() {
     GetSettingAddNew();
-    // The interface language is applied here once the language routine can address this
-    // window.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmAddNewField::GetSettingAddNew() {

@@ -1,6 +1,7 @@
 #include "catalogue/frmEditItem.h"
 
 #include "app/APIandFunc.h"
+#include "app/GlobalMain.h"
 #include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
@@ -58,8 +59,7 @@ frmEditItem::~frmEditItem() = default;
 
 void frmEditItem::Form_Load() {
     GetSettingEdit();
-    // The interface language is applied here once the language routine can address this
-    // window.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmEditItem::GetSettingEdit() {

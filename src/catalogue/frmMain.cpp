@@ -399,7 +399,7 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::applyLanguage() {
-    // The alternative interface language arrives later; until then the Russian texts stay.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmMain::GetSettingsMain() {

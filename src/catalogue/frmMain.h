@@ -181,7 +181,7 @@ private:
     void onEntryRemoved();
     // The widget a key press goes to first: the one holding the keyboard.
     QWidget* keyReceiver() const;
-    // The language routine is not built yet; this is where it will run.
+    // The interface language, applied by the load before the caption is set.
     void applyLanguage();
 
     bool m_loaded = false;

@@ -1,13 +1,13 @@
 #include "screenshots/ScreenshotStore.h"
 
 #include "app/AppPath.h"
+#include "app/SaveFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -261,12 +261,11 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
         return fail(folderPath());
 
     const QString target = pathOf(fileName);
-    QSaveFile out(target);
-    const bool written =
-        out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    QString reason;
+    const bool written = SaveFile::replace(target, bytes, &reason);
     FolderListing::instance().forget();
     if (!written)
-        return fail(target + QStringLiteral(": ") + out.errorString());
+        return fail(target + QStringLiteral(": ") + reason);
     return true;
 }
 

@@ -59,7 +59,7 @@ void frmSelectScreenShot::Form_Load() {
     File1Path = ScreenshotStore::folderPath();
     File1Entry = GlobalMain::state().CurrentItemName;
     File1_Refresh();
-    // The alternative interface language is applied here once its routine exists.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void frmSelectScreenShot::File1_Refresh() {

@@ -115,7 +115,7 @@ void Form1::setVisible(bool visible) {
 void Form1::Form_Load() {
     m_loaded = true;
     ClassicControls::centreOnScreen(this);
-    // The interface language, once there is one to apply, replaces the captions here.
+    GlobalMain::ApplyLanguage(this);
 }
 
 void Form1::Command1_Click() {
