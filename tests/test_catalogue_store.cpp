@@ -1315,7 +1315,7 @@ void TestCatalogueStore::scanReadsEveryRowInOrder() {
     auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-    NameScan::Source source{db, path, st.st_dev, st.st_ino, QByteArray("\"Games\"")};
+    NameScan::Source source{db, path, st.st_dev, st.st_ino, QByteArray("\"Games\""), 1};
     if (how == QLatin1String("unknown"))
         source.device = 0;
     if (how == QLatin1String("replaced"))

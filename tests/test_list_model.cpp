@@ -202,13 +202,18 @@ void TestListModel::packedNamesFollowTheNameRule() {
         std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
             return NameRule::compare(names.at(int(a)), names.at(int(b))) < 0;
         });
-        const MappedArray<quint32> order = packed.sortedOrder();
-        QCOMPARE(order.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            if (order[i] != expected[i])
-                QFAIL(qPrintable(QStringLiteral("row %1: %2 where %3 belongs")
-                                     .arg(i)
-                                     .arg(names.at(int(order[i])), names.at(int(expected[i])))));
+        // One thread and two alike, whatever the machine's load.
+        for (const int threads : {1, 2}) {
+            const MappedArray<quint32> order = packed.sortedOrder(threads);
+            QCOMPARE(order.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                if (order[i] != expected[i])
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1 thread(s), row %2: %3 where %4 belongs")
+                                       .arg(threads)
+                                       .arg(i)
+                                       .arg(names.at(int(order[i])), names.at(int(expected[i])))));
+            }
         }
 
         for (int q = 0; q < std::min(n, 2000); ++q) {

@@ -9,7 +9,8 @@
 #include <sys/types.h>
 
 // Reads the rowid and Name of every row of a table, in rowid order, into packed names: the
-// read a category's list starts from. A long table is read in two halves at once, the upper
+// read a category's list starts from. A long table is read in two halves at once (when a
+// processor is to spare), the upper
 // one by a helper thread on a read-only connection of its own, while the caller's connection
 // holds its read lock throughout, so that no commit can come between the two halves. (In WAL
 // mode readers do not hold writers off; such a file is read by the caller alone.) The helper
@@ -24,6 +25,9 @@ struct Source {
     dev_t device = 0;      // the file the connection has open; 0 when not known, and
     ino_t inode = 0;       // the table is then read by the caller alone
     QByteArray quoted;     // the table name, quoted, as checked against the categories
+    // Whether a long table is read in halves: when a processor is to spare (-1), never (0),
+    // always (1).
+    int helper = -1;
 };
 
 PackedNames read(const Source& source);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -455,7 +456,13 @@ private:
     const PackedNames& m_names;
 };
 
-MappedArray<quint32> PackedNames::sortedOrder() const {
+bool processorToSpare() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    double load = 0;
+    return processors >= 2 && (getloadavg(&load, 1) != 1 || load < processors - 1);
+}
+
+MappedArray<quint32> PackedNames::sortedOrder(int threads) const {
     const std::size_t n = size();
     MappedArray<quint32> order;
     order.resize(n);
@@ -467,7 +474,8 @@ MappedArray<quint32> PackedNames::sortedOrder() const {
     // Two threads on a long list: each takes half of the names to count and scatter, then
     // half of the buckets to sort. Everything they share is read only but the output, of
     // which each writes its own part.
-    const int parts = n >= 20000 ? 2 : 1;
+    const int parts =
+        threads == 0 ? (n >= 20000 && processorToSpare() ? 2 : 1) : std::clamp(threads, 1, 2);
     const std::size_t half = n / 2;
     auto rangeOf = [&](int part) {
         return parts == 1 ? std::pair<std::size_t, std::size_t>{0, n}

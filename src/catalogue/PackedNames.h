@@ -73,6 +73,11 @@ private:
     std::size_t m_capacity = 0;
 };
 
+// Whether a second thread would find a processor free: there is more than one, and the
+// system's load leaves one idle. On a busy machine a helper thread only waits for its turn
+// and slows its caller down.
+bool processorToSpare();
+
 // The names of a category, read in storage order and kept the way a list of a million needs
 // them: all in one buffer, one byte a character when a name holds only ASCII, Cyrillic and a
 // few common signs (UTF-8 otherwise), an offset per name, and the stored row of each, kept as
@@ -105,8 +110,8 @@ public:
     bool startsWith(std::size_t i, const QString& text) const;
 
     // The indices of the names in the list's order; equal names keep their storage order.
-    // Uses two threads when there are many names.
-    MappedArray<quint32> sortedOrder() const;
+    // threads: 1 or 2 as asked; 0 takes two on a long list when a processor is to spare.
+    MappedArray<quint32> sortedOrder(int threads = 0) const;
 
     // Bytes held, for the benchmark's account.
     std::size_t bytesHeld() const;
