@@ -1,7 +1,7 @@
 #include "catalogue/CategoryListView.h"
 
-#include <QCursor>
 #include <QEvent>
+#include <QHoverEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -240,7 +240,7 @@ void CategoryListView::paintEvent(QPaintEvent* event) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QModelIndex current = currentIndex();
-    const QModelIndex hover = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    const QModelIndex hover = m_hover.isNull() ? QModelIndex() : indexAt(m_hover.toPoint());
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const bool enabled = (option.state & QStyle::State_Enabled) != 0;
     const QStyle::State state = option.state;
@@ -281,6 +281,30 @@ bool CategoryListView::event(QEvent* event) {
         scheduleDelayedItemsLayout();
     }
     return QListView::event(event);
+}
+
+bool CategoryListView::viewportEvent(QEvent* event) {
+    // The row under the mouse is drawn as such; its place is kept from the hover events
+    // rather than asked of the window system at every paint.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: {
+        const QPointF at = static_cast<QHoverEvent*>(event)->position();
+        if (indexAt(at.toPoint()) != indexAt(m_hover.toPoint()) || m_hover.isNull())
+            viewport()->update();
+        m_hover = at;
+        break;
+    }
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        if (!m_hover.isNull())
+            viewport()->update();
+        m_hover = QPointF();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void CategoryListView::setModel(QAbstractItemModel* model) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <QPointF>
 
 // The main window's list of names. Every row has the same height, so a row's place is its
 // number times that height and nothing is laid out row by row: a category of a million names
@@ -32,6 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -50,4 +52,5 @@ private:
     void forgetItemSize();
 
     mutable QSize m_itemSize;
+    QPointF m_hover; // where the mouse is over the viewport; null when it is not
 };
