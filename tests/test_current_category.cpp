@@ -411,14 +411,19 @@ void TestCurrentCategory::appendManyIsAllOrNothing_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Status>("status");
     QTest::addColumn<int>("index");
+    QTest::addColumn<int>("more"); // entries after the third: a large batch is tested apart
     QTest::newRow("listed in another case") << "DOOM"
-                                            << "t" << Status::Duplicate << 1;
+                                            << "t" << Status::Duplicate << 1 << 0;
     QTest::newRow("twice in the batch") << "NEW"
-                                        << "t" << Status::Duplicate << 1;
+                                        << "t" << Status::Duplicate << 1 << 0;
+    QTest::newRow("large batch, listed in another case") << "dOOm"
+                                                         << "t" << Status::Duplicate << 1 << 30;
+    QTest::newRow("large batch, twice in it") << "nEw"
+                                              << "t" << Status::Duplicate << 1 << 30;
     QTest::newRow("empty text") << "Other"
-                                << "" << Status::EmptyField << 1;
+                                << "" << Status::EmptyField << 1 << 0;
     QTest::newRow("refused by the store")
-        << QString(51, QLatin1Char('x')) << "t" << Status::StoreFailed << -1;
+        << QString(51, QLatin1Char('x')) << "t" << Status::StoreFailed << -1 << 0;
 }
 
 void TestCurrentCategory::appendManyIsAllOrNothing() {
@@ -426,10 +431,14 @@ void TestCurrentCategory::appendManyIsAllOrNothing() {
     QFETCH(QString, text);
     QFETCH(Status, status);
     QFETCH(int, index);
+    QFETCH(int, more);
     BaseTestEnv env;
     Category k(named({QStringLiteral("Doom")}));
-    const CategoryResult r = k.c.appendMany(
-        {{QStringLiteral("New"), QStringLiteral("t")}, {refused, text}, {"Last", "t"}});
+    QList<NewEntry> batch{
+        {QStringLiteral("New"), QStringLiteral("t")}, {refused, text}, {"Last", "t"}};
+    for (int i = 0; i < more; ++i)
+        batch.append({QStringLiteral("More ") + QString::number(i), QStringLiteral("t")});
+    const CategoryResult r = k.c.appendMany(batch);
     QCOMPARE(r.status, status);
     QCOMPARE(r.index, index);
     QVERIFY(!r.description.isEmpty());

@@ -64,9 +64,9 @@ fuzz() {
             failed=1
             continue
         fi
-        grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1
-        grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' '
-        echo
+        { grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1
+          grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr -s ' \n' ' '
+          echo; } || true
     done
     return "$failed"
 }

@@ -4,6 +4,8 @@
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/NameRule.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <exception>
 
@@ -215,15 +217,26 @@ CategoryResult CurrentCategory::move(qint64 row, const QString& targetTable, con
 }
 
 CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
-    QStringList batch;
+    // The duplicate test by folded names (the same name exactly when the folded names are
+    // equal): a scan of the category for each entry of a large batch would cost minutes.
+    // Only a batch of a few entries scans, sparing the folding of the whole category.
+    const bool many = entries.size() > 16;
+    QSet<QString> taken;
+    if (many) {
+        taken.reserve(m_list->count() + entries.size());
+        for (int row = 0; row < m_list->count(); ++row)
+            taken.insert(NameRule::fold(m_list->name(row)));
+    }
+    QSet<QString> batch;
     batch.reserve(entries.size());
     for (int i = 0; i < int(entries.size()); ++i) {
         const NewEntry& e = entries.at(i);
         if (e.name.isEmpty() || e.text.isEmpty())
             return failure(Status::EmptyField, kEmptyField + QLatin1Char('\n') + e.name, i);
-        if (contains(e.name) || ExistsInList(e.name, batch))
+        QString folded = NameRule::fold(e.name);
+        if ((many ? taken.contains(folded) : contains(e.name)) || batch.contains(folded))
             return failure(Status::Duplicate, kDuplicate + QLatin1Char('\n') + e.name, i);
-        batch << e.name;
+        batch.insert(std::move(folded));
     }
 
     QList<qint64> rows;

@@ -13,8 +13,9 @@ namespace {
 
 class FullWidthRows : public QStyledItemDelegate {
 public:
-    explicit FullWidthRows(QListView* list) : QStyledItemDelegate(list), m_list(list) {
-        list->viewport()->installEventFilter(this);
+    explicit FullWidthRows(QListView* list)
+        : QStyledItemDelegate(list), m_list(list), m_viewport(list->viewport()) {
+        m_viewport->installEventFilter(this);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -47,7 +48,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The rows follow the list's width (a vertical scroll bar coming or going changes
         // it); the list lays out again only when its height changes.
-        if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        // The viewport is compared as a pointer: its events keep coming while the list is
+        // destroyed, and by then the list is no longer one to ask for its viewport.
+        if (watched == m_viewport && event->type() == QEvent::Resize) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() != resize->oldSize().width()) {
                 // Queued: the resize may come from within a layout of the list.
@@ -65,6 +68,7 @@ protected:
 
 private:
     QListView* m_list;
+    QObject* m_viewport;
 };
 
 } // namespace

@@ -34,6 +34,12 @@ Tables readTables(const QString& path);
 void fill(const QString& path, const QString& table, int count, const QString& prefix,
           int textLength = 60);
 
+// The text of entry i of a merged batch (vantrelic_faultop merge).
+inline QString mergedText(int i) {
+    return QStringLiteral("Как найти пасхалку номер ") + QString::number(i) +
+           QStringLiteral(": откройте программу и нажмите три клавиши сразу.");
+}
+
 // Names of everything in a folder, hidden files included.
 QStringList listing(const QString& folder);
 QByteArray readBytes(const QString& path);

@@ -1,5 +1,6 @@
 // Catalogue writes killed with SIGKILL at random moments: a child process adds, edits,
-// deletes or moves an entry of a 100,000-entry catalogue and is killed part-way. After each
+// deletes or moves an entry of a 100,000-entry catalogue, or merges 10,000 new ones into it,
+// and is killed part-way. After each
 // kill the file passes quick_check and the operation happened completely or not at all.
 //
 // Seeded: VANTRELIC_CRASH_SEED replays a run (the seed is printed). VANTRELIC_SOAK_MINUTES
@@ -9,8 +10,10 @@
 
 #include "catalogue/CatalogueStore.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -27,6 +30,7 @@ using namespace FaultSupport;
 namespace {
 
 constexpr int kEntries = 100000;
+constexpr int kMerged = 10000;
 const QString kSource = QStringLiteral("Programs");
 const QString kTarget = QStringLiteral("Games");
 
@@ -53,6 +57,12 @@ public:
         if (!text.isNull())
             sql += " AND Ref = ?2";
         return number(sql, {name, text});
+    }
+    // Rows of the table whose name begins with the prefix.
+    qint64 withPrefix(const QString& table, const QString& prefix) {
+        return number("SELECT count(*) FROM \"" + table.toUtf8() +
+                          "\" WHERE substr(Name, 1, length(?1)) = ?1",
+                      {prefix});
     }
 
 private:
@@ -84,6 +94,9 @@ struct Operation {
 class TestCrashWrites : public QObject {
     Q_OBJECT
 
+public:
+    TestCrashWrites();
+
 private slots:
     void initTestCase();
     void killedWriters();
@@ -95,6 +108,16 @@ private:
     QString m_template;
     qint64 m_sourceRows = 0, m_targetRows = 0;
 };
+
+// A kill ends the process, not the machine: what the process wrote stays in the page cache
+// either way, so a folder in memory tests the same and spares the disk's syncs.
+static QString scratchBase() {
+    const QString memory = QStringLiteral("/dev/shm");
+    return QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
+}
+
+TestCrashWrites::TestCrashWrites()
+    : m_dir(scratchBase() + QStringLiteral("/vantrelic-crash-XXXXXX")) {}
 
 void TestCrashWrites::initTestCase() {
     QVERIFY(m_dir.isValid());
@@ -140,7 +163,7 @@ Operation TestCrashWrites::operation(int kind, QRandomGenerator& random, int rou
                     const qint64 n = p.rows(kSource), here = p.rows(kSource, old);
                     return either(n == source && here == 1, n == source - 1 && here == 0);
                 }};
-    default:
+    case 3:
         return {
             QStringLiteral("move"), {QStringLiteral("move"), kSource, old, kTarget}, [=](Peek& p) {
                 const qint64 s = p.rows(kSource), t = p.rows(kTarget);
@@ -148,6 +171,19 @@ Operation TestCrashWrites::operation(int kind, QRandomGenerator& random, int rou
                 return either(s == source && t == target && inSource == 1 && inTarget == 0,
                               s == source - 1 && t == target + 1 && inSource == 0 && inTarget == 1);
             }};
+    default: {
+        const QString prefix = QStringLiteral("Слияние %1 № ").arg(round);
+        const QString last = prefix + QString::number(kMerged - 1);
+        return {QStringLiteral("merge"),
+                {QStringLiteral("merge"), kSource, QString::number(kMerged), prefix},
+                [=](Peek& p) {
+                    const qint64 n = p.rows(kSource), merged = p.withPrefix(kSource, prefix);
+                    return either(n == source && merged == 0,
+                                  n == source + kMerged && merged == kMerged &&
+                                      p.rows(kSource, prefix + u'0', mergedText(0)) == 1 &&
+                                      p.rows(kSource, last, mergedText(kMerged - 1)) == 1);
+                }};
+    }
     }
 }
 
@@ -158,9 +194,10 @@ void TestCrashWrites::killedWriters() {
     qInfo("seed %u (VANTRELIC_CRASH_SEED=%u replays this run)", seed, seed);
     QRandomGenerator random(seed);
 
-    constexpr int kKinds = 4;
+    constexpr int kKinds = 5;
     constexpr int kRoundsEach = 8; // killed rounds per operation in the suite
-    // How long each operation takes once the child is ready, from a first run not killed.
+    // How long each operation takes once the child is ready (microseconds), from a first run
+    // not killed; the kills come at random moments within it.
     qint64 window[kKinds] = {};
     int killedBefore = 0, killedAfter = 0;
 
@@ -191,8 +228,11 @@ void TestCrashWrites::killedWriters() {
         opClock.start();
 
         if (calibrating) {
+            // The operation's time runs until it reports, not until the process has ended.
+            while (!child.canReadLine() && child.state() == QProcess::Running)
+                child.waitForReadyRead(60000);
+            window[kind] = qMax<qint64>(1000, opClock.nsecsElapsed() / 1000);
             QVERIFY(child.waitForFinished(60000));
-            window[kind] = qMax<qint64>(1000, opClock.nsecsElapsed() / 1000 * 3 / 2);
         } else {
             QThread::usleep(random.bounded(quint64(window[kind])));
             child.kill();

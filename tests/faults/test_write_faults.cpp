@@ -76,6 +76,10 @@ void TestWriteFaults::catalogueWrites_data() {
     QTest::newRow("move, nothing writable") << move << int(Nothing);
     QTest::newRow("move, journal cut") << move << int(Cut);
     QTest::newRow("move long text, journal cut") << moveLong << int(Cut);
+    const QStringList merge{QStringLiteral("merge"), QStringLiteral("Games"),
+                            QStringLiteral("2000"), QStringLiteral("Слияние ")};
+    QTest::newRow("merge, journal cut") << merge << int(Cut);
+    QTest::newRow("merge, file cannot grow") << merge << int(Grow);
     QTest::newRow("create, nothing writable")
         << QStringList{QStringLiteral("create")} << int(Nothing);
     QTest::newRow("create, cut part-way") << QStringList{QStringLiteral("create")} << int(Grow);
@@ -100,6 +104,9 @@ static Tables applied(Tables t, const QStringList& a) {
     } else if (op == QLatin1String("move")) {
         const auto row = rows.takeAt(find(a.at(2)));
         t[a.at(3)].append(row);
+    } else if (op == QLatin1String("merge")) {
+        for (int i = 0; i < a.at(2).toInt(); ++i)
+            rows.append({a.at(3) + QString::number(i), mergedText(i)});
     }
     return t;
 }

@@ -4,10 +4,12 @@
 //   vantrelic_faultop [--fsize BYTES] [--ready] OPERATION ARGUMENTS...
 //     settings APPDIR KEY VALUE        a setting into APPDIR/Options.ini
 //     create FILE                      a new catalogue
+//   on the category TABLE of FILE (named Vantrelic.dat), as the windows change it:
 //     add FILE TABLE NAME TEXT         an entry at the end of the table
 //     edit FILE TABLE NAME NEWNAME TEXT
 //     delete FILE TABLE NAME
 //     move FILE TABLE NAME TARGET
+//     merge FILE TABLE COUNT PREFIX    COUNT entries PREFIX0, PREFIX1... in one batch
 //     export FILE SOURCE               the bytes of SOURCE saved as an export file
 //     shotcopy APPDIR SOURCE NAME      a screenshot copied into APPDIR/ScreenShots
 //     shotdelete APPDIR NAME
@@ -17,13 +19,18 @@
 // before the operation. Prints "ok" and exits 0, or prints "failed: <message>" and exits 1;
 // 2 is a wrong command line.
 
+#include "FaultSupport.h"
+
 #include "app/AppPath.h"
 #include "app/INI.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/CategoryListModel.h"
+#include "catalogue/CurrentCategory.h"
 #include "catalogue/Export.h"
 #include "screenshots/ScreenshotStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <csignal>
@@ -56,12 +63,16 @@ void limitFileSize(rlim_t bytes) {
     }
 }
 
-// An entry looked up by name, updatable; throws when there is none.
-EntryCursor entry(const CatalogueHandle& db, const QString& table, const QString& name) {
-    EntryCursor cursor = FindEntry(db, table, name);
-    if (cursor.atEnd())
-        throw CatalogueError(QStringLiteral("no entry ") + name);
-    return cursor;
+// The stored row of the entry of that name in the category's list; -1 when there is none.
+qint64 rowOf(const CurrentCategory& category, const QString& name) {
+    const CategoryListModel* list = category.list();
+    for (int i = list->findFirstWithPrefix(name); i >= 0 && i < list->count(); ++i) {
+        if (list->name(i) == name)
+            return list->rowId(i);
+        if (!CategoryListModel::startsWithFolded(list->name(i), name))
+            break;
+    }
+    return -1;
 }
 
 } // namespace
@@ -97,48 +108,70 @@ int main(int argc, char** argv) {
     if (op == QLatin1String("settings") || op.startsWith(QLatin1String("shot")))
         AppPath::set(arg(0));
 
-    try {
-        CatalogueHandle db;
-        EntryCursor cursor;
-        if (op == QLatin1String("add") || op == QLatin1String("edit") ||
-            op == QLatin1String("delete") || op == QLatin1String("move")) {
-            db = OpenCatalogue(arg(0));
-            if (op != QLatin1String("add"))
-                cursor = entry(db, arg(1), arg(2));
-        }
-        if (fsize >= 0)
-            limitFileSize(rlim_t(fsize));
-        if (ready) {
-            std::printf("ready\n");
-            std::fflush(stdout);
-        }
-
-        QString error;
-        if (op == QLatin1String("settings"))
-            return result(INI::WriteProfileString(AppPath::file(QStringLiteral("Options.ini")),
-                                                  QStringLiteral("Main"), arg(1), arg(2)),
-                          QStringLiteral("the setting was not written"));
-        if (op == QLatin1String("create"))
-            CreateCatalogue(arg(0));
-        else if (op == QLatin1String("add"))
-            AppendEntry(db, arg(1), arg(2), arg(3));
-        else if (op == QLatin1String("edit"))
-            UpdateEntry(cursor, arg(3), arg(4));
-        else if (op == QLatin1String("delete"))
-            DeleteEntry(cursor);
-        else if (op == QLatin1String("move"))
-            MoveEntry(cursor, arg(3), cursor.Field(QStringLiteral("Name")),
-                      cursor.Field(QStringLiteral("Ref")));
-        else if (op == QLatin1String("export"))
-            return result(Export::writeFile(arg(0), source, &error), error);
-        else if (op == QLatin1String("shotcopy"))
-            return result(ScreenshotStore::copyInto(arg(1), arg(2), &error), error);
-        else if (op == QLatin1String("shotdelete"))
-            return result(ScreenshotStore::remove(arg(1), &error), error);
-        else
+    const bool onCategory = op == QLatin1String("add") || op == QLatin1String("edit") ||
+                            op == QLatin1String("delete") || op == QLatin1String("move") ||
+                            op == QLatin1String("merge");
+    CurrentCategory category;
+    qint64 row = -1;
+    QString text;
+    QList<NewEntry> batch;
+    if (onCategory) {
+        const QFileInfo file(arg(0));
+        if (file.fileName() != QLatin1String("Vantrelic.dat"))
             return usage();
-    } catch (const CatalogueError& e) {
-        return result(false, e.description());
+        AppPath::set(file.absolutePath());
+        const CategoryResult loaded = category.load(arg(1));
+        if (!loaded)
+            return result(false, loaded.description);
+        if (op == QLatin1String("edit") || op == QLatin1String("delete") ||
+            op == QLatin1String("move")) {
+            row = rowOf(category, arg(2));
+            if (row < 0 || !category.view(row, &text))
+                return result(false, QStringLiteral("no entry ") + arg(2));
+        }
+        for (int i = 0, n = op == QLatin1String("merge") ? arg(2).toInt() : 0; i < n; ++i)
+            batch.append({arg(3) + QString::number(i), FaultSupport::mergedText(i)});
     }
-    return result(true, QString());
+
+    if (fsize >= 0)
+        limitFileSize(rlim_t(fsize));
+    if (ready) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+
+    QString error;
+    if (op == QLatin1String("settings"))
+        return result(INI::WriteProfileString(AppPath::file(QStringLiteral("Options.ini")),
+                                              QStringLiteral("Main"), arg(1), arg(2)),
+                      QStringLiteral("the setting was not written"));
+    if (op == QLatin1String("create")) {
+        try {
+            CreateCatalogue(arg(0));
+        } catch (const CatalogueError& e) {
+            return result(false, e.description());
+        }
+        return result(true, QString());
+    }
+    if (op == QLatin1String("export"))
+        return result(Export::writeFile(arg(0), source, &error), error);
+    if (op == QLatin1String("shotcopy"))
+        return result(ScreenshotStore::copyInto(arg(1), arg(2), &error), error);
+    if (op == QLatin1String("shotdelete"))
+        return result(ScreenshotStore::remove(arg(1), &error), error);
+
+    CategoryResult done;
+    if (op == QLatin1String("add"))
+        done = category.add(arg(2), arg(3));
+    else if (op == QLatin1String("edit"))
+        done = category.rename(row, arg(3), arg(4));
+    else if (op == QLatin1String("delete"))
+        done = category.remove(row);
+    else if (op == QLatin1String("move"))
+        done = category.move(row, arg(3), arg(2), text);
+    else if (op == QLatin1String("merge"))
+        done = category.appendMany(batch);
+    else
+        return usage();
+    return result(done.ok(), done.description);
 }
