@@ -4,7 +4,9 @@
 #include "catalogue/CategoryListModel.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <random>
 #include <sqlite3.h>
@@ -134,7 +136,8 @@ QString makeText(quint32 seed) {
     return text;
 }
 
-void generate(const QString& path, const QMap<QString, int>& rowsPerTable, quint32 seed) {
+void generate(const QString& path, const QMap<QString, int>& rowsPerTable, quint32 seed,
+              QStringList* namesOut) {
     CreateCatalogue(path);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -174,6 +177,8 @@ void generate(const QString& path, const QMap<QString, int>& rowsPerTable, quint
                 sqlite3_reset(st);
             }
             sqlite3_finalize(st);
+            if (namesOut)
+                *namesOut += names;
         }
         exec("COMMIT");
     } catch (...) {
@@ -181,6 +186,32 @@ void generate(const QString& path, const QMap<QString, int>& rowsPerTable, quint
         throw;
     }
     sqlite3_close(db);
+}
+
+int writeScreenshots(const QString& folder, const QStringList& entryNames, int fileCount,
+                     quint32 seed) {
+    if (!QDir().mkpath(folder))
+        throw CatalogueError(QStringLiteral("cannot make ") + folder);
+    if (entryNames.isEmpty())
+        return 0;
+    std::mt19937 rng(seed);
+    QHash<QString, int> filesPerEntry;
+    const QString base = folder + QLatin1Char('/');
+    int written = 0;
+    while (written < fileCount) {
+        const QString& name = entryNames.at(int(rng() % quint32(entryNames.size())));
+        const int files = 1 + int(rng() % 3);
+        for (int i = 0; i < files && written < fileCount; ++i) {
+            const int k = ++filesPerEntry[name];
+            const QString file =
+                k == 1 ? name + QStringLiteral(".jpg") : name + QStringLiteral("_%1.jpg").arg(k);
+            QFile f(base + file);
+            if (!f.open(QIODevice::WriteOnly))
+                throw CatalogueError(QStringLiteral("cannot write ") + f.fileName());
+            ++written;
+        }
+    }
+    return written;
 }
 
 } // namespace CatalogueGenerator

@@ -1,6 +1,10 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
+#include "catalogue/CategoryListModel.h"
+#include "catalogue/NameRule.h"
+#include "catalogue/NameScan.h"
+#include "catalogue/PackedNames.h"
 #include "support/BaseTestEnv.h"
 
 #include <QDateTime>
@@ -18,6 +22,7 @@
 
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 // The store alone: no windows, so no dialogs either.
 using TestEnv = BaseTestEnv;
@@ -205,6 +210,9 @@ private slots:
     void interruptedCreateLeavesNothing();
     void hugeRowidInASmallTable();
     void overlappingUsesOfOneStatement();
+    void largeCategoryAgreesWithSql();
+    void scanReadsEveryRowInOrder_data();
+    void scanReadsEveryRowInOrder();
 };
 
 void TestCatalogueStore::freshCatalogueHasNineEmptyTables() {
@@ -1137,3 +1145,187 @@ void TestCatalogueStore::overlappingUsesOfOneStatement() {
 
 QTEST_MAIN(TestCatalogueStore)
 #include "test_catalogue_store.moc"
+
+// A category as large as the environment asks (VANTRELIC_AGREEMENT_ROWS=1000000 runs it on a
+// million rows, outside the suite; 50,000 by default, enough for the read's two halves and the
+// sort's two-letter buckets): the rows read, the list's order, and every lookup agree with
+// SQLite ordering and matching by the name rule itself.
+void TestCatalogueStore::largeCategoryAgreesWithSql() {
+    const int count = qEnvironmentVariableIntValue("VANTRELIC_AGREEMENT_ROWS") > 0
+                          ? qEnvironmentVariableIntValue("VANTRELIC_AGREEMENT_ROWS")
+                          : 50000;
+    TestEnv env;
+    const QString path = catalogue(env);
+    CreateCatalogue(path);
+    sqlite3* raw = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    auto closeRaw = qScopeGuard([&] { sqlite3_close(raw); });
+    sqlite3_create_collation(raw, "VT_NOCASE", SQLITE_UTF8, nullptr,
+                             [](void*, int la, const void* a, int lb, const void* b) {
+                                 return NameRule::compareUtf8(static_cast<const char*>(a), la,
+                                                              static_cast<const char*>(b), lb);
+                             });
+    auto exec = [&](const char* sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &message);
+        const QString text = QString::fromUtf8(message ? message : "");
+        sqlite3_free(message);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(text));
+    };
+
+    // Series that share long beginnings, letters that fold, and some plain noise.
+    const QStringList stems = {"Need for Speed ", "NEED FOR SPEED ",
+                               "Ёжик в тумане ",  "ежик в тумане ",
+                               "\u212Aelvin ",    "Kelvin ",
+                               "ΣΟΦΟΣ ",          "σοφος ",
+                               "\U00010400 ",     "\U00010428 ",
+                               "Сапёр ",          "Сапер ",
+                               "Half-Life",       ""};
+    const QString letters = QStringLiteral("abzABZ09 -аяёЁЕжЖßσ");
+    QRandomGenerator rng(9001);
+    exec("BEGIN");
+    {
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, "INSERT INTO Games (Name, Ref) VALUES (?1, 'r')", -1, &st,
+                                    nullptr),
+                 SQLITE_OK);
+        for (int i = 0; i < count; ++i) {
+            QString name = stems.at(int(rng.bounded(int(stems.size()))));
+            for (int k = int(rng.bounded(4)); k > 0; --k)
+                name += letters.at(int(rng.bounded(int(letters.size()))));
+            if (rng.bounded(2))
+                name += QString::number(rng.bounded(count));
+            if (name.isEmpty())
+                name = QStringLiteral("x");
+            const QByteArray utf8 = name.toUtf8();
+            sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+    exec("DELETE FROM Games WHERE rowid % 97 = 0");
+    exec("COMMIT");
+    // The reference for lookups: SQLite's own index under the name rule, outside the file.
+    exec("CREATE TEMP TABLE ref AS SELECT rowid AS r, Name FROM Games");
+    exec("CREATE INDEX temp.ref_name ON ref (Name COLLATE VT_NOCASE, r)");
+    auto column = [&](const QByteArray& sql, const QString& bound = QString()) {
+        QList<QPair<qint64, QString>> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            return out;
+        const QByteArray utf8 = bound.toUtf8();
+        if (!bound.isNull())
+            sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.append({sqlite3_column_int64(st, 0),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                          sqlite3_column_bytes(st, 1))});
+        sqlite3_finalize(st);
+        return out;
+    };
+
+    // The read: every row, in rowid order.
+    CatalogueHandle db = OpenCatalogue(path);
+    const std::shared_ptr<const PackedNames> read = ReadCategory(db, "Games").PackedRows();
+    const auto stored = column("SELECT rowid, Name FROM Games ORDER BY rowid");
+    QCOMPARE(read->size(), std::size_t(stored.size()));
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (read->row(std::size_t(i)) != stored[i].first ||
+            read->name(std::size_t(i)) != stored[i].second)
+            QFAIL(qPrintable(QStringLiteral("row %1 read as %2 %3")
+                                 .arg(stored[i].first)
+                                 .arg(read->row(std::size_t(i)))
+                                 .arg(read->name(std::size_t(i)))));
+    }
+
+    // The list's order: SQLite's sort by the name rule, equal names in storage order.
+    CategoryListModel list;
+    list.setNames(read);
+    const auto sorted = column("SELECT r, Name FROM ref ORDER BY Name COLLATE VT_NOCASE, r");
+    QCOMPARE(list.count(), int(sorted.size()));
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.rowId(row) != sorted[row].first)
+            QFAIL(qPrintable(QStringLiteral("list row %1 holds %2, SQLite sorts %3 there")
+                                 .arg(row)
+                                 .arg(list.name(row), sorted[row].second)));
+    }
+
+    // Lookups of names that are there, in other letter case, and that are not.
+    const QStringList shown = list.names();
+    for (int q = 0; q < 200; ++q) {
+        const QString& some = shown.at(int(rng.bounded(int(shown.size()))));
+        QString name = q % 3 == 0 ? some.toUpper() : q % 3 == 1 ? some : some + QStringLiteral("ъ");
+        const auto matches =
+            column("SELECT r, Name FROM ref WHERE Name = ?1 COLLATE VT_NOCASE ORDER BY r", name);
+        QCOMPARE(list.contains(name), !matches.isEmpty());
+        QList<qint64> expected, found;
+        for (const auto& m : matches)
+            expected << m.first;
+        for (EntryCursor rs = FindEntry(db, "Games", name); !rs.atEnd(); rs.MoveNext())
+            found << rs.RowId();
+        QCOMPARE(found, expected);
+        // The search: the first name in list order that begins with the text.
+        const QString text = some.left(1 + int(rng.bounded(int(some.size()))));
+        int first = -1;
+        for (int row = 0; row < shown.size() && first < 0; ++row)
+            if (NameRule::startsWith(shown.at(row), text))
+                first = row;
+        QCOMPARE(list.findFirstWithPrefix(text), first);
+        // The entry view's way back from a row to its name.
+        const qint64 row = sorted.at(int(rng.bounded(int(sorted.size())))).first;
+        QString listed;
+        QVERIFY(list.nameOfRow(row, &listed));
+        QCOMPARE(listed, read->name(std::size_t(read->indexOfRow(row))));
+        QCOMPARE(list.rowId(list.rowOf(row)), row);
+        QVERIFY(!list.nameOfRow(97 * (1 + qint64(rng.bounded(count / 97 + 1))), nullptr));
+    }
+}
+
+void TestCatalogueStore::scanReadsEveryRowInOrder_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("in two halves") << "halves";
+    QTest::newRow("the file not known: alone") << "unknown";
+    QTest::newRow("another file at the path: the rest alone") << "replaced";
+    QTest::newRow("WAL mode: alone") << "wal";
+}
+
+// The names a list starts from: every row, in rowid order, with its rowid, whether the read
+// is shared with a helper or not. The rows lie far apart, so the table is read in halves.
+void TestCatalogueStore::scanReadsEveryRowInOrder() {
+    QFETCH(QString, how);
+    TestEnv env;
+    const QString path = catalogue(env);
+    createPlainCatalogue(path);
+    rawExec(path, "INSERT INTO Games (rowid, Name, Ref) VALUES (3, 'Doom', 'a'), (4, NULL, 'b'),"
+                  " (5, 7, 'c'), (60000, 'Ёжик', 'd'), (60001, 'Ёжик', 'e'), (90000, 'z', 'f'),"
+                  " (-2, 'Минус', 'g')");
+    if (how == QLatin1String("wal"))
+        rawExec(path, "PRAGMA journal_mode = WAL");
+    const QString other = env.path(QStringLiteral("Other.dat"));
+    createPlainCatalogue(other);
+    rawExec(other, "INSERT INTO Games (rowid, Name, Ref) VALUES (70000, 'Чужой', 'x')");
+
+    sqlite3* db = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    NameScan::Source source{db, path, st.st_dev, st.st_ino, QByteArray("\"Games\""), 1};
+    if (how == QLatin1String("unknown"))
+        source.device = 0;
+    if (how == QLatin1String("replaced"))
+        source.path = other;
+
+    const PackedNames read = NameScan::read(source);
+    QStringList got;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        got << QString::number(read.row(i)) + QLatin1Char('|') + read.name(i);
+    QCOMPARE(got, rawQuery(path, "SELECT rowid, Name FROM Games ORDER BY rowid"));
+    // The read leaves no transaction open.
+    QVERIFY(sqlite3_get_autocommit(db));
+}

@@ -1,10 +1,13 @@
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/NameRule.h"
+#include "catalogue/PackedNames.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -34,6 +37,61 @@ QString randomName(QRandomGenerator& rng) {
     return s;
 }
 
+// Names as a catalogue holds them, as UTF-8 bytes: mostly the one-byte form's characters (with
+// long shared beginnings, as series have), some with characters it lacks (folding ones, letters
+// beyond the Basic Multilingual Plane), and some bytes that are no UTF-8 at all.
+QByteArray randomStoredName(QRandomGenerator& rng) {
+    static const QStringList pieces = {"а",
+                                       "А",
+                                       "е",
+                                       "Е",
+                                       "ё",
+                                       "Ё",
+                                       "ж",
+                                       "Я",
+                                       "a",
+                                       "A",
+                                       "b",
+                                       "B",
+                                       "z",
+                                       "Z",
+                                       " ",
+                                       "0",
+                                       "9",
+                                       "-",
+                                       ".",
+                                       "«",
+                                       "é",
+                                       "É",
+                                       "ß",
+                                       "Σ",
+                                       "σ",
+                                       "ς",
+                                       "\u212A",
+                                       "k",
+                                       "Ї",
+                                       "ї",
+                                       "\U00010400",
+                                       "\U00010428",
+                                       "Need for Speed ",
+                                       "Half-Life ",
+                                       "Ёжик в тумане "};
+    QByteArray name;
+    const int parts = int(rng.bounded(rng.bounded(4) == 0 ? 12 : 5));
+    for (int i = 0; i < parts; ++i)
+        name += pieces.at(int(rng.bounded(int(pieces.size())))).toUtf8();
+    if (rng.bounded(50) == 0)
+        name.insert(int(rng.bounded(int(name.size()) + 1)), char(0x80 + rng.bounded(0x7F)));
+    return name;
+}
+
+// How many names the large rounds take: VANTRELIC_AGREEMENT_ROWS=1000000 runs them at a
+// million, outside the suite.
+int largeRounds() {
+    const int rows = qEnvironmentVariableIntValue("VANTRELIC_AGREEMENT_ROWS");
+    return rows > 0 ? rows : 70000;
+}
+
 } // namespace
 
 class TestListModel : public QObject {
@@ -43,6 +101,7 @@ private slots:
     void sortsLikeTheAlphabetIgnoringCase_data();
     void sortsLikeTheAlphabetIgnoringCase();
     void randomListsSortAsTheReferenceDoes();
+    void packedNamesFollowTheNameRule();
     void rowsStayWithTheirNames();
 };
 
@@ -128,6 +187,73 @@ void TestListModel::randomListsSortAsTheReferenceDoes() {
         QCOMPARE(model.names(), oneByOne.names());
         if (selected.isValid())
             QCOMPARE(selected.data().toString(), selectedName);
+    }
+}
+
+// The packed names give back what was stored, sort as a stable sort by the name rule does, and
+// compare and match beginnings as the rule does; on small lists, and on long ones that take
+// the sort's two threads and its closer looks at long shared beginnings.
+void TestListModel::packedNamesFollowTheNameRule() {
+    QRandomGenerator rng(4242);
+    for (int round = 0; round < 400; ++round) {
+        const int n = round < 396 ? int(rng.bounded(300)) : largeRounds();
+        PackedNames packed;
+        QStringList names;
+        std::vector<qint64> rows;
+        qint64 row = 0;
+        // Rows as a read gives them (ascending, with gaps), or in any order (a table whose
+        // rowids ran out).
+        const bool ascending = round % 3 != 0;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray stored = randomStoredName(rng);
+            row = ascending ? row + (rng.bounded(8) == 0 ? 1 + qint64(rng.bounded(1000)) : 1)
+                            : (qint64(rng.bounded(1 << 20)) << 21) + i;
+            packed.append(stored.constData(), std::size_t(stored.size()), row);
+            names << QString::fromUtf8(stored);
+            rows.push_back(row);
+        }
+        QCOMPARE(packed.size(), std::size_t(n));
+        QCOMPARE(packed.indexOfRow(-5), std::ptrdiff_t(-1));
+        QCOMPARE(packed.indexOfRow(ascending ? row + 1 : (qint64(1) << 42)), std::ptrdiff_t(-1));
+        for (int i = 0; i < n; ++i) {
+            // Rows out of order are looked for one run at a time: a sample of them.
+            const bool look = ascending || i % std::max(1, n / 200) == 0;
+            if (packed.name(std::size_t(i)) != names.at(i) ||
+                packed.row(std::size_t(i)) != rows[i] || (look && packed.indexOfRow(rows[i]) != i))
+                QFAIL(qPrintable(QStringLiteral("name %1 came back as %2, row %3")
+                                     .arg(names.at(i), packed.name(std::size_t(i)))
+                                     .arg(packed.row(std::size_t(i)))));
+        }
+
+        std::vector<quint32> expected(static_cast<std::size_t>(n));
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
+            return NameRule::compare(names.at(int(a)), names.at(int(b))) < 0;
+        });
+        // One thread and two alike, whatever the machine's load.
+        for (const int threads : {1, 2}) {
+            const MappedArray<quint32> order = packed.sortedOrder(threads);
+            QCOMPARE(order.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                if (order[i] != expected[i])
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1 thread(s), row %2: %3 where %4 belongs")
+                                       .arg(threads)
+                                       .arg(i)
+                                       .arg(names.at(int(order[i])), names.at(int(expected[i])))));
+            }
+        }
+
+        for (int q = 0; q < std::min(n, 2000); ++q) {
+            const auto i = std::size_t(rng.bounded(n));
+            const QString& other = names.at(int(rng.bounded(n)));
+            const QString text =
+                rng.bounded(2) ? other.left(int(rng.bounded(int(other.size()) + 1))) : other;
+            const int want = NameRule::compare(names.at(int(i)), text);
+            const int got = packed.compare(i, text);
+            QCOMPARE((got > 0) - (got < 0), (want > 0) - (want < 0));
+            QCOMPARE(packed.startsWith(i, text), NameRule::startsWith(names.at(int(i)), text));
+        }
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <sys/time.h>
+
 using Dialogs::Answer;
 using Dialogs::Buttons;
 using Dialogs::Icon;
@@ -122,6 +124,8 @@ private slots:
     void entriesShareFilesByPrefix();
     void namesAreLiteralPrefixes_data();
     void namesAreLiteralPrefixes();
+    void presenceFollowsTheFolder_data();
+    void presenceFollowsTheFolder();
     void wildcardsInNameFromMainWindow();
     void tooLargePictures();
     void attachFromMainWindowEnablesView();
@@ -333,6 +337,44 @@ void TestScreenshots::namesAreLiteralPrefixes() {
     frmSelectScreenShot manager;
     manager.Form_Load();
     QCOMPARE(items(manager.File1), files);
+}
+
+void TestScreenshots::presenceFollowsTheFolder_data() {
+    QTest::addColumn<QString>("entry");
+    for (const char* name : {"Кот", "кот", "КОТЁЛ", "Котё", "Ко?", "Пёс", "Дверь/кот", "Дверь",
+                             ".скрытый", "Папка", "ссылка", "Сова", "Z"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// The presence test answers from a listing of the folder kept between calls: it must answer
+// as a scan of the folder does, also after the folder changed behind its back.
+void TestScreenshots::presenceFollowsTheFolder() {
+    QFETCH(QString, entry);
+    TestEnv env;
+    const auto scan = [&] { return !ScreenshotStore::filesOf(entry).isEmpty(); };
+    QVERIFY(!ScreenshotStore::hasScreenshots(entry));
+    for (const char* name : {"Кот.jpg", "котёл_2.gif", ".скрытый.jpg", "Дверь/кот.jpg", "z"})
+        env.writeBytes(shot(QString::fromUtf8(name)), "x");
+    QVERIFY(QDir().mkpath(env.path(shot("Папка.jpg"))));
+    QVERIFY(QFile::link(env.path(shot("Кот.jpg")), env.path(shot("ссылка.jpg"))));
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+
+    // A folder changed long ago is trusted from its listing until it changes again.
+    const QByteArray folder = QFile::encodeName(ScreenshotStore::folderPath());
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(folder.constData(), hourAgo), 0);
+    ScreenshotStore::prefetchListing();
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    env.writeBytes(shot("Сова.png"), "x");
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    // A listing read in the background counts only while the folder stays as it was.
+    const timeval twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    QCOMPARE(::utimes(folder.constData(), twoHoursAgo), 0);
+    ScreenshotStore::prefetchListing();
+    QVERIFY(QFile::remove(env.path(shot("Кот.jpg"))));
+    QCOMPARE(ScreenshotStore::hasScreenshots(entry), scan());
+    QVERIFY(QDir(env.path("ScreenShots")).removeRecursively());
+    QVERIFY(!ScreenshotStore::hasScreenshots(entry));
 }
 
 void TestScreenshots::wildcardsInNameFromMainWindow() {

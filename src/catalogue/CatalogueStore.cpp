@@ -3,6 +3,8 @@
 #include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
 #include "catalogue/NameRule.h"
+#include "catalogue/NameScan.h"
+#include "catalogue/PackedNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,11 +254,14 @@ private:
 };
 
 // Every connection is opened here, so every one knows our collation and waits for another
-// connection's short write instead of failing with "database is locked".
+// connection's short write instead of failing with "database is locked". A connection is only
+// ever used from the interface thread, so SQLite's own locking of each call is spared: it is a
+// good part of a long read's time.
 std::shared_ptr<Connection> openConnection(const QString& path, int flags) {
     auto conn = std::make_shared<Connection>();
     const QByteArray name = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(name.constData(), &conn->db, flags, nullptr);
+    const int rc =
+        sqlite3_open_v2(name.constData(), &conn->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(conn->db, rc, path);
     sqlite3_extended_result_codes(conn->db, 1);
@@ -278,38 +283,37 @@ struct CursorData {
     QByteArray quoted;
     bool updatable = false;
 
-    // Materialised cursors (reads and lookups) hold the rowids, and a read-only one the
-    // names too; Ref is always fetched when asked for. A live cursor (after an append)
-    // resolves every move against the table as it is now, so appending to a long table
-    // does not read it. The rowids are shared with the list that shows them, not copied.
+    // Materialised cursors hold their rows: a read the names and rows it read, packed and
+    // shared with the list that shows them, not copied; a lookup its rowids. Ref is always
+    // fetched when asked for. A live cursor (after an append) resolves every move against the
+    // table as it is now, so appending to a long table does not read it.
     bool live = false;
+    std::shared_ptr<const PackedNames> read;
     QList<qint64> rowids;
-    QStringList names;
     std::size_t pos = 0;
     sqlite3_int64 current = 0;
     bool liveOnRow = false;
     // The current row was deleted through this cursor: no row until the next move.
     bool deleted = false;
 
+    std::size_t count() const { return read ? read->size() : std::size_t(rowids.size()); }
     bool atEnd() const {
         if (deleted)
             return false;
-        return live ? !liveOnRow : pos >= std::size_t(rowids.size());
+        return live ? !liveOnRow : pos >= count();
     }
     bool onRow() const { return !deleted && !atEnd(); }
     sqlite3_int64 currentRowid() const {
         if (!onRow())
             throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
-        return live ? current : rowids[pos];
+        if (live)
+            return current;
+        return read ? read->row(pos) : rowids[qsizetype(pos)];
     }
+    // Only lookups change rows, so only their rows are ever forgotten.
     void forgetCurrent() {
-        if (live) {
-            deleted = true;
-            return;
-        }
-        rowids.erase(rowids.begin() + qsizetype(pos));
-        if (!names.empty())
-            names.erase(names.begin() + qsizetype(pos));
+        if (!live)
+            rowids.erase(rowids.begin() + qsizetype(pos));
         deleted = true;
     }
     // Moves a live cursor to the row the query names (one rowid or none).
@@ -542,7 +546,7 @@ void EntryCursor::MoveLast() {
     if (d.live) {
         d.liveMove("SELECT rowid FROM " + d.quoted + " ORDER BY rowid DESC LIMIT 1", false);
     } else {
-        d.pos = d.rowids.empty() ? 0 : d.rowids.size() - 1;
+        d.pos = d.count() == 0 ? 0 : d.count() - 1;
     }
     if (d.atEnd())
         throw CatalogueError(kNoCurrentRecord, CatalogueError::Kind::NoCurrentRecord);
@@ -554,8 +558,8 @@ QString EntryCursor::Field(const QString& column) const {
     if (!name && column.compare(QLatin1String("Ref"), Qt::CaseInsensitive) != 0)
         throw CatalogueError(QStringLiteral("Нет поля ") + column + QLatin1Char('.'));
     const sqlite3_int64 rowid = d.currentRowid();
-    if (name && !d.names.empty())
-        return d.names[d.pos];
+    if (name && d.read)
+        return d.read->name(d.pos);
     auto st = d.conn->prepare("SELECT " + QByteArray(name ? "Name" : "Ref") + " FROM " + d.quoted +
                               " WHERE rowid = ?1");
     st.bind(1, rowid);
@@ -566,15 +570,26 @@ QString EntryCursor::Field(const QString& column) const {
 
 QStringList EntryCursor::Names() const {
     CursorData& d = dataOf(*this);
-    if (d.live || d.updatable)
+    if (d.live || !d.read)
         throw CatalogueError(QStringLiteral("Курсор не хранит имена записей."));
-    return d.names;
+    QStringList names;
+    names.reserve(qsizetype(d.read->size()));
+    for (std::size_t i = 0; i < d.read->size(); ++i)
+        names << d.read->name(i);
+    return names;
+}
+
+std::shared_ptr<const PackedNames> EntryCursor::PackedRows() const {
+    CursorData& d = dataOf(*this);
+    if (d.live || !d.read)
+        throw CatalogueError(QStringLiteral("Курсор не хранит имена записей."));
+    return d.read;
 }
 
 int EntryCursor::RecordCount() const {
     CursorData& d = dataOf(*this);
     if (!d.live)
-        return int(d.rowids.size());
+        return int(d.count());
     auto st = d.conn->prepare("SELECT count(*) FROM " + d.quoted);
     st.step();
     return int(st.int64(0));
@@ -741,42 +756,10 @@ CatalogueHandle OpenCatalogue(const QString& path) {
 EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     Connection& conn = connectionOf(db);
     auto d = newCursor(CatalogueAccess::conn(db), table, false);
-    // The main window looks entries up right after it reads the category, and this scan
-    // already passes every name: it builds the table's name index on the way.
-    conn.noticeOutsideChanges();
-    const bool indexing = !conn.nameIndex(d->quoted);
-    NameIndex named;
-    // The arrays grow with the rows actually read, and reserving them spares copies that
-    // would otherwise set the program's peak memory on a large category. The last rowid,
-    // the row count of a table that has only been appended to, stops each step of growth at
-    // the right size, but never sets a size by itself: any tool may store a row under a rowid
-    // far above the row count.
-    sqlite3_int64 lastRowid = 0;
-    {
-        auto last = conn.prepare("SELECT max(rowid) FROM " + d->quoted);
-        lastRowid = last.step() ? last.int64(0) : 0;
-    }
-    std::size_t room = 0;
-    auto st = conn.prepare("SELECT rowid, Name FROM " + d->quoted + " ORDER BY rowid");
-    while (st.step()) {
-        if (d->rowids.size() == room) {
-            room = std::max<std::size_t>(2 * room, 4096);
-            if (lastRowid > sqlite3_int64(d->rowids.size()))
-                room = std::min(room, std::size_t(lastRowid));
-            d->rowids.reserve(room);
-            d->names.reserve(qsizetype(room));
-            if (indexing)
-                named.reserve(room);
-        }
-        const sqlite3_int64 rowid = st.int64(0);
-        // A Name that is not text equals no name, so it is left out.
-        if (indexing && st.isText(1))
-            named.add(nameHash(st.textBytes(1), st.size(1)), rowid);
-        d->rowids.push_back(rowid);
-        d->names.push_back(st.text(1));
-    }
-    if (indexing)
-        conn.nameIndexes.insert_or_assign(d->quoted, std::move(named));
+    // Only the names and rows: the name index is built when a lookup by name first needs it
+    // (a category of a million would otherwise pay for a table it may never use).
+    const NameScan::Source source{conn.db, db.path(), conn.device, conn.inode, d->quoted};
+    d->read = std::make_shared<const PackedNames>(NameScan::read(source));
     return CatalogueAccess::make(std::move(d));
 }
 
@@ -888,7 +871,13 @@ QList<qint64> EntryCursor::Rows() const {
     const CursorData& d = dataOf(*this);
     if (d.live)
         throw CatalogueError(QStringLiteral("Курсор не хранит номера записей."));
-    return d.rowids;
+    if (!d.read)
+        return d.rowids;
+    QList<qint64> rows;
+    rows.reserve(qsizetype(d.read->size()));
+    for (std::size_t i = 0; i < d.read->size(); ++i)
+        rows << d.read->row(i);
+    return rows;
 }
 
 qint64 EntryCursor::RowId() const {

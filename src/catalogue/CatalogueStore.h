@@ -36,6 +36,8 @@ private:
     Kind m_kind;
 };
 
+class PackedNames;
+
 namespace catalogue_detail {
 struct Connection;
 struct CursorData;
@@ -76,12 +78,14 @@ public:
     // "Name" or "Ref" of the current row; throws when the cursor stands on no row.
     QString Field(const QString& column) const;
     int RecordCount() const;
-    // Every Name of a read-only cursor, in its order, without walking it (a large category
-    // loads in one step and shares the names instead of copying them).
+    // Every Name of a read, in its order, without walking it.
     QStringList Names() const;
     // The rowid of every row of a read or lookup cursor, in its order: beside Names(), the
     // row each name came from.
     QList<qint64> Rows() const;
+    // The names and rows of a read as it holds them, shared rather than copied: a category
+    // of a million names loads into its list without a string per name.
+    std::shared_ptr<const PackedNames> PackedRows() const;
     // The rowid of the current row; throws when the cursor stands on no row.
     qint64 RowId() const;
     bool updatable() const;

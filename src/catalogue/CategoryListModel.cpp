@@ -5,75 +5,10 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
-#include <vector>
-
-namespace {
-
-// Multikey quicksort of row numbers by their names: names sharing long prefixes (series,
-// versions) are split one character at a time instead of being compared from the start
-// again and again. Rows are plain indices, so sorting needs no copy of the names.
-class NameSorter {
-public:
-    explicit NameSorter(const QString* names) : m_names(names) {}
-
-    void sort(int* rows, qsizetype n) { sortFrom(rows, n, 0); }
-
-private:
-    // The weight of UTF-16 unit d of a row's name, plus one; 0 past its end, so shorter
-    // names sort first.
-    quint32 weightAt(int row, qsizetype d) const {
-        const QString& name = m_names[row];
-        return d < name.size() ? NameRule::unitWeight(name, d) + 1 : 0;
-    }
-
-    // Order of two rows whose names agree on their first d characters; equal names keep
-    // their storage order.
-    bool lessFrom(int a, int b, qsizetype d) const {
-        for (;; ++d) {
-            const quint32 wa = weightAt(a, d);
-            const quint32 wb = weightAt(b, d);
-            if (wa != wb)
-                return wa < wb;
-            if (wa == 0)
-                return a < b;
-        }
-    }
-
-    void sortFrom(int* a, qsizetype n, qsizetype d) const {
-        while (n > 12) {
-            const quint32 pivot = weightAt(a[n / 2], d);
-            qsizetype lt = 0, i = 0, gt = n;
-            while (i < gt) {
-                const quint32 w = weightAt(a[i], d);
-                if (w < pivot)
-                    std::swap(a[lt++], a[i++]);
-                else if (w > pivot)
-                    std::swap(a[i], a[--gt]);
-                else
-                    ++i;
-            }
-            sortFrom(a, lt, d);
-            sortFrom(a + gt, n - gt, d);
-            if (pivot == 0) {
-                // Names that ended here are equal: storage order decides.
-                std::sort(a + lt, a + gt);
-                return;
-            }
-            a += lt;
-            n = gt - lt;
-            ++d;
-        }
-        for (qsizetype i = 1; i < n; ++i)
-            for (qsizetype j = i; j > 0 && lessFrom(a[j], a[j - 1], d); --j)
-                std::swap(a[j], a[j - 1]);
-    }
-
-    const QString* m_names;
-};
-
-} // namespace
 
 CategoryListModel::CategoryListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+CategoryListModel::~CategoryListModel() = default;
 
 int CategoryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -89,11 +24,33 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+QString CategoryListModel::nameAt(quint32 item) const {
+    const std::size_t read = readCount();
+    return item < read ? m_read->name(item) : m_added.at(qsizetype(item - read));
+}
+
+qint64 CategoryListModel::rowAt(quint32 item) const {
+    const std::size_t read = readCount();
+    return item < read ? m_read->row(item) : m_addedRows.at(qsizetype(item - read));
+}
+
+int CategoryListModel::compareItem(quint32 item, const QString& text) const {
+    const std::size_t read = readCount();
+    return item < read ? m_read->compare(item, text)
+                       : NameRule::compare(m_added.at(qsizetype(item - read)), text);
+}
+
+bool CategoryListModel::itemStartsWith(quint32 item, const QString& text) const {
+    const std::size_t read = readCount();
+    return item < read ? m_read->startsWith(item, text)
+                       : NameRule::startsWith(m_added.at(qsizetype(item - read)), text);
+}
+
 QStringList CategoryListModel::names() const {
     QStringList shown;
     shown.reserve(count());
-    for (int i : m_order)
-        shown.append(m_names.at(i));
+    for (const quint32 item : m_order)
+        shown.append(nameAt(item));
     return shown;
 }
 
@@ -109,43 +66,74 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
     return NameRule::startsWith(name, text);
 }
 
-void CategoryListModel::setNames(QStringList names, QList<qint64> rowIds) {
-    if (rowIds.size() != names.size())
-        rowIds = QList<qint64>(names.size(), -1);
+void CategoryListModel::reset(std::shared_ptr<const PackedNames> read, QStringList added,
+                              QList<qint64> rows, MappedArray<quint32> order) {
     beginResetModel();
-    m_order.resize(names.size());
-    std::iota(m_order.begin(), m_order.end(), 0);
-    NameSorter(names.constData()).sort(m_order.data(), qsizetype(m_order.size()));
-    m_names = std::move(names);
-    m_rowIds = std::move(rowIds);
-    m_rowIdsAscending = std::is_sorted(m_rowIds.cbegin(), m_rowIds.cend());
-    m_sortedCount = count();
+    m_read = std::move(read);
+    m_added = std::move(added);
+    m_addedRows = std::move(rows);
+    m_order = std::move(order);
+    m_sortedCount = m_order.size();
+    m_gone.assign(readCount() + std::size_t(m_added.size()), false);
     endResetModel();
+}
+
+void CategoryListModel::setNames(std::shared_ptr<const PackedNames> read) {
+    MappedArray<quint32> order;
+    if (read)
+        order = read->sortedOrder();
+    reset(std::move(read), {}, {}, std::move(order));
+}
+
+void CategoryListModel::setNames(const QStringList& names, const QList<qint64>& rowIds) {
+    const QList<qint64> rows =
+        rowIds.size() == names.size() ? rowIds : QList<qint64>(names.size(), -1);
+    // Names that UTF-8 holds as they are are packed as a read packs them; a name with a lone
+    // surrogate half is kept as given.
+    const bool packable = std::all_of(names.cbegin(), names.cend(),
+                                      [](const QString& n) { return n.isValidUtf16(); });
+    if (packable) {
+        auto packed = std::make_shared<PackedNames>();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray utf8 = names.at(i).toUtf8();
+            packed->append(utf8.constData(), std::size_t(utf8.size()), rows.at(i));
+        }
+        setNames(std::shared_ptr<const PackedNames>(std::move(packed)));
+        return;
+    }
+    MappedArray<quint32> order;
+    order.resize(std::size_t(names.size()));
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        return NameRule::compare(names.at(qsizetype(a)), names.at(qsizetype(b))) < 0;
+    });
+    reset(nullptr, names, rows, std::move(order));
 }
 
 void CategoryListModel::clear() {
-    beginResetModel();
-    m_names.clear();
-    m_rowIds.clear();
-    m_rowIdsAscending = true;
-    m_order.clear();
-    m_sortedCount = 0;
-    endResetModel();
+    reset(nullptr, {}, {}, {});
+}
+
+std::size_t CategoryListModel::lowerBound(const QString& text) const {
+    const quint32* first = m_order.data();
+    return std::size_t(
+        std::partition_point(first, first + m_sortedCount,
+                             [&](quint32 item) { return compareItem(item, text) < 0; }) -
+        first);
 }
 
 int CategoryListModel::insertSorted(const QString& name, qint64 rowId) {
-    const auto sortedEnd = m_order.cbegin() + m_sortedCount;
-    const int row = int(std::upper_bound(m_order.cbegin(), sortedEnd, name,
-                                         [this](const QString& value, int element) {
-                                             return compareNames(value, m_names.at(element)) < 0;
-                                         }) -
-                        m_order.cbegin());
+    const quint32* first = m_order.data();
+    const int row =
+        int(std::partition_point(first, first + m_sortedCount,
+                                 [&](quint32 item) { return compareItem(item, name) <= 0; }) -
+            first);
+    const auto item = quint32(readCount() + std::size_t(m_added.size()));
+    m_added.append(name);
+    m_addedRows.append(rowId);
+    m_gone.push_back(false);
     beginInsertRows(QModelIndex(), row, row);
-    m_names.append(name);
-    if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
-        m_rowIdsAscending = false;
-    m_rowIds.append(rowId);
-    m_order.insert(m_order.begin() + row, int(m_names.size()) - 1);
+    m_order.insert(std::size_t(row), item);
     ++m_sortedCount;
     endInsertRows();
     return row;
@@ -154,56 +142,70 @@ int CategoryListModel::insertSorted(const QString& name, qint64 rowId) {
 void CategoryListModel::insertSortedMany(const QStringList& names, const QList<qint64>& rowIds) {
     if (names.isEmpty())
         return;
-    const int oldCount = count();
-    const int first = int(m_names.size());
-    beginInsertRows(QModelIndex(), oldCount, oldCount + int(names.size()) - 1);
+    const std::size_t oldCount = m_order.size();
+    const std::size_t read = readCount();
+    const auto firstItem = quint32(read + std::size_t(m_added.size()));
+    beginInsertRows(QModelIndex(), int(oldCount), int(oldCount) + int(names.size()) - 1);
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const qint64 rowId = rowIds.value(i, -1);
-        if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
-            m_rowIdsAscending = false;
-        m_names.append(names.at(i));
-        m_rowIds.append(rowId);
-        m_order.push_back(first + int(i));
+        m_added.append(names.at(i));
+        m_addedRows.append(rowIds.value(i, -1));
+        m_gone.push_back(false);
+        m_order.push_back(firstItem + quint32(i));
     }
     endInsertRows();
 
-    // The new names sorted among themselves, then merged into the sorted rows: an equal name
-    // already listed stays first, as insertSorted() puts a new name after its equals.
-    const auto less = [this](int a, int b) {
-        return compareNames(m_names.at(a), m_names.at(b)) < 0;
+    // The new names sorted among themselves; each then goes after its equals among the sorted
+    // rows, as insertSorted() puts it, found by halving from where the previous one went.
+    const auto addedName = [&](quint32 item) -> const QString& {
+        return m_added.at(qsizetype(item - read));
     };
-    std::vector<int> fresh(m_order.cbegin() + oldCount, m_order.cend());
-    std::stable_sort(fresh.begin(), fresh.end(), less);
-    std::vector<int> order;
+    std::vector<quint32> fresh(m_order.begin() + oldCount, m_order.end());
+    std::stable_sort(fresh.begin(), fresh.end(), [&](quint32 a, quint32 b) {
+        return NameRule::compare(addedName(a), addedName(b)) < 0;
+    });
+    MappedArray<quint32> order;
     order.reserve(m_order.size());
-    std::merge(m_order.cbegin(), m_order.cbegin() + m_sortedCount, fresh.cbegin(), fresh.cend(),
-               std::back_inserter(order), less);
-    // The rows the add window appended unsorted stay last.
-    order.insert(order.end(), m_order.cbegin() + m_sortedCount, m_order.cbegin() + oldCount);
+    const quint32* sorted = m_order.data();
+    std::size_t at = 0;
+    for (const quint32 item : fresh) {
+        const QString& name = addedName(item);
+        const std::size_t end = std::size_t(
+            std::partition_point(sorted + at, sorted + m_sortedCount,
+                                 [&](quint32 old) { return compareItem(old, name) <= 0; }) -
+            sorted);
+        for (; at < end; ++at)
+            order.push_back(sorted[at]);
+        order.push_back(item);
+    }
+    // The rest of the sorted rows, then the rows the add window appended unsorted, still last.
+    for (; at < oldCount; ++at)
+        order.push_back(sorted[at]);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRow(m_names.size());
-    for (int row = 0; row < int(order.size()); ++row)
-        newRow[order[row]] = row;
     const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from)
-        to << this->index(newRow[m_order[index.row()]], index.column());
-    changePersistentIndexList(from, to);
+    if (!from.isEmpty()) {
+        std::vector<int> newRow(std::size_t(firstItem) + fresh.size(), -1);
+        for (std::size_t row = 0; row < order.size(); ++row)
+            newRow[order[row]] = int(row);
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from)
+            to << this->index(newRow[m_order[std::size_t(index.row())]], index.column());
+        changePersistentIndexList(from, to);
+    }
     m_order = std::move(order);
-    m_sortedCount += int(names.size());
+    m_sortedCount += std::size_t(names.size());
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int CategoryListModel::appendUnsorted(const QString& name, qint64 rowId) {
     const int row = count();
+    const auto item = quint32(readCount() + std::size_t(m_added.size()));
+    m_added.append(name);
+    m_addedRows.append(rowId);
+    m_gone.push_back(false);
     beginInsertRows(QModelIndex(), row, row);
-    m_names.append(name);
-    if (!m_rowIds.isEmpty() && rowId <= m_rowIds.constLast())
-        m_rowIdsAscending = false;
-    m_rowIds.append(rowId);
-    m_order.push_back(int(m_names.size()) - 1);
+    m_order.push_back(item);
     endInsertRows();
     return row;
 }
@@ -212,41 +214,44 @@ void CategoryListModel::removeAt(int row) {
     if (row < 0 || row >= count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    const int index = m_order[row];
-    m_order.erase(m_order.begin() + row);
-    m_names.removeAt(index);
-    m_rowIds.removeAt(index);
-    for (int& i : m_order)
-        if (i > index)
-            --i;
-    if (row < m_sortedCount)
+    // The item's name stays where it is, unlisted: no other item moves.
+    m_gone[m_order[std::size_t(row)]] = true;
+    m_order.erase(std::size_t(row));
+    if (std::size_t(row) < m_sortedCount)
         --m_sortedCount;
     endRemoveRows();
 }
 
-qsizetype CategoryListModel::indexOfRowId(qint64 rowId) const {
+std::ptrdiff_t CategoryListModel::itemOfRow(qint64 rowId) const {
     if (rowId < 0)
         return -1;
-    if (!m_rowIdsAscending)
-        return m_rowIds.indexOf(rowId);
-    const auto it = std::lower_bound(m_rowIds.cbegin(), m_rowIds.cend(), rowId);
-    return it != m_rowIds.cend() && *it == rowId ? it - m_rowIds.cbegin() : -1;
+    if (m_read) {
+        const std::ptrdiff_t item = m_read->indexOfRow(rowId);
+        if (item >= 0 && !m_gone[std::size_t(item)])
+            return item;
+    }
+    // A row number freed by a deletion may come back with an entry added since.
+    const std::size_t read = readCount();
+    for (qsizetype k = m_addedRows.size() - 1; k >= 0; --k)
+        if (m_addedRows.at(k) == rowId && !m_gone[read + std::size_t(k)])
+            return std::ptrdiff_t(read + std::size_t(k));
+    return -1;
 }
 
 int CategoryListModel::rowOf(qint64 rowId) const {
-    const qsizetype index = indexOfRowId(rowId);
-    if (index < 0)
+    const std::ptrdiff_t item = itemOfRow(rowId);
+    if (item < 0)
         return -1;
-    const auto it = std::find(m_order.cbegin(), m_order.cend(), int(index));
-    return it == m_order.cend() ? -1 : int(it - m_order.cbegin());
+    const auto it = std::find(m_order.begin(), m_order.end(), quint32(item));
+    return it == m_order.end() ? -1 : int(it - m_order.begin());
 }
 
 bool CategoryListModel::nameOfRow(qint64 rowId, QString* name) const {
-    const qsizetype index = indexOfRowId(rowId);
-    if (index < 0)
+    const std::ptrdiff_t item = itemOfRow(rowId);
+    if (item < 0)
         return false;
     if (name)
-        *name = m_names.at(index);
+        *name = nameAt(quint32(item));
     return true;
 }
 
@@ -257,16 +262,23 @@ int CategoryListModel::findFirstWithPrefix(const QString& text) const {
         return 0;
     // Names that begin with the text stand together in the sorted rows, starting where the
     // text itself would be inserted.
-    const auto sortedEnd = m_order.cbegin() + m_sortedCount;
-    const auto it = std::lower_bound(m_order.cbegin(), sortedEnd, text,
-                                     [this](int element, const QString& value) {
-                                         return compareNames(m_names.at(element), value) < 0;
-                                     });
-    if (it != sortedEnd && startsWithFolded(m_names.at(*it), text))
-        return int(it - m_order.cbegin());
+    const std::size_t at = lowerBound(text);
+    if (at < m_sortedCount && itemStartsWith(m_order[at], text))
+        return int(at);
     // The rows appended unsorted come last; there are few of them.
-    for (int row = m_sortedCount; row < count(); ++row)
-        if (startsWithFolded(name(row), text))
-            return row;
+    for (std::size_t row = m_sortedCount; row < m_order.size(); ++row)
+        if (itemStartsWith(m_order[row], text))
+            return int(row);
     return -1;
+}
+
+bool CategoryListModel::contains(const QString& name) const {
+    // Names equal by the rule stand together in the sorted rows, where the name would go.
+    const std::size_t at = lowerBound(name);
+    if (at < m_sortedCount && compareItem(m_order[at], name) == 0)
+        return true;
+    for (std::size_t row = m_sortedCount; row < m_order.size(); ++row)
+        if (compareItem(m_order[row], name) == 0)
+            return true;
+    return false;
 }

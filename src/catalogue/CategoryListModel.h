@@ -1,16 +1,21 @@
 #pragma once
 
+#include "catalogue/PackedNames.h"
+
 #include <QAbstractListModel>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 // The names of the current category as the main list shows them: sorted by the name rule
 // (NameRule.h: letter case ignored, "ё" right after "е"), kept sorted by binary-search insertion,
 // plus a tail of names appended by the add window, which are shown last in the order they were
 // added. Each name carries the stored row it came from, so that commands act on that very row
-// even where two entries share a name.
+// even where two entries share a name. The names a load read stay packed as the store read
+// them, shared with its cursor: a list of a million holds no string per name.
 class CategoryListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -19,20 +24,24 @@ public:
     static constexpr int RowIdRole = Qt::UserRole + 1;
 
     explicit CategoryListModel(QObject* parent = nullptr);
+    ~CategoryListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // Replaces every name; they are sorted, equal names keeping their given order. The list
-    // itself is kept as given (shared, not copied); only the order of its rows is worked out.
-    // rowIds, when given, holds the stored row of each name (in the names' order).
-    void setNames(QStringList names, QList<qint64> rowIds = {});
+    // Replaces every name with the names and rows of a read, shared with its cursor; they
+    // are sorted, equal names keeping their storage order.
+    void setNames(std::shared_ptr<const PackedNames> read);
+    // The same from a list of names; rowIds, when given, holds the stored row of each name
+    // (in the names' order).
+    void setNames(const QStringList& names, const QList<qint64>& rowIds = {});
+    // Empties the list and lets go of its names.
     void clear();
 
     int count() const { return int(m_order.size()); }
-    const QString& name(int row) const { return m_names.at(m_order[row]); }
+    QString name(int row) const { return nameAt(m_order[std::size_t(row)]); }
     // The stored row of a displayed row; -1 when it is not known.
-    qint64 rowId(int row) const { return m_rowIds.at(m_order[row]); }
+    qint64 rowId(int row) const { return rowAt(m_order[std::size_t(row)]); }
     // The displayed row of a stored row; -1 when no item carries it.
     int rowOf(qint64 rowId) const;
     // The name of the item carrying the stored row; false when no item carries it. Quick:
@@ -55,6 +64,9 @@ public:
     // The first row, in displayed order, whose first n characters equal the n characters
     // of the text with letter case ignored; -1 when none does. An empty text gives row 0.
     int findFirstWithPrefix(const QString& text) const;
+    // Whether an item has the name by the name rule: the add window's duplicate test. The
+    // sorted rows are halved, so it is as quick on a million names as on ten.
+    bool contains(const QString& name) const;
 
     // The name rule as the list uses it (NameRule.h): the folded name, the list's order
     // (negative, zero or positive like strcmp), and whether the name begins with the text.
@@ -63,13 +75,24 @@ public:
     static bool startsWithFolded(const QString& name, const QString& text);
 
 private:
-    // The index into m_names of the item carrying the stored row, or -1.
-    qsizetype indexOfRowId(qint64 rowId) const;
+    // Items: [0, readCount()) the names of the read, then the names added since.
+    std::size_t readCount() const { return m_read ? m_read->size() : 0; }
+    QString nameAt(quint32 item) const;
+    qint64 rowAt(quint32 item) const;
+    // The item against a text by the name rule.
+    int compareItem(quint32 item, const QString& text) const;
+    bool itemStartsWith(quint32 item, const QString& text) const;
+    // The item carrying the stored row and still listed, or -1.
+    std::ptrdiff_t itemOfRow(qint64 rowId) const;
+    // The first sorted row not before the text.
+    std::size_t lowerBound(const QString& text) const;
+    void reset(std::shared_ptr<const PackedNames> read, QStringList added, QList<qint64> rows,
+               MappedArray<quint32> order);
 
-    QStringList m_names;    // in the order they were given and added
-    QList<qint64> m_rowIds; // the stored row of each of m_names (shared with the cursor)
-    // Rows read in storage order and appended since ascend, so a row is found by halving.
-    bool m_rowIdsAscending = true;
-    std::vector<int> m_order; // displayed row -> index into m_names
-    int m_sortedCount = 0;    // rows [0, m_sortedCount) are sorted; the rest were appended
+    std::shared_ptr<const PackedNames> m_read;
+    QStringList m_added;           // names added since the read (or all, when given as a list)
+    QList<qint64> m_addedRows;     // their stored rows
+    std::vector<bool> m_gone;      // items no longer listed
+    MappedArray<quint32> m_order;  // displayed row -> item
+    std::size_t m_sortedCount = 0; // rows [0, m_sortedCount) are sorted; the rest were appended
 };

@@ -56,10 +56,7 @@ bool ExistsInList(const QString& name, const QStringList& list) {
 }
 
 bool ExistsInList(const QString& name, const CategoryListModel& list) {
-    for (int row = 0; row < list.count(); ++row)
-        if (sameName(list.name(row), name))
-            return true;
-    return false;
+    return list.contains(name);
 }
 
 CurrentCategory::CurrentCategory(QObject* parent)
@@ -69,7 +66,10 @@ CurrentCategory::~CurrentCategory() = default;
 
 CategoryResult CurrentCategory::load(const QString& table) {
     m_table = table;
+    // The previous list goes before the next is read, the cursor's share of it too: a
+    // large category is never held twice.
     m_list->clear();
+    MainRs.release();
     try {
         MainDb = OpenCatalogue(cataloguePath());
         MainRs = ReadCategory(MainDb, table);
@@ -80,19 +80,17 @@ CategoryResult CurrentCategory::load(const QString& table) {
 
     // From here a failing step is skipped: the list holds what could be read. The cursor is
     // a snapshot of the category's names and rows; the list shares them rather than copying.
-    QStringList names;
-    QList<qint64> rows;
+    std::shared_ptr<const PackedNames> read;
     try {
-        names = MainRs.Names();
-        rows = MainRs.Rows();
+        read = MainRs.PackedRows();
         // Left standing past its last row, as walking it would leave it.
-        if (!names.isEmpty()) {
+        if (read && !read->empty()) {
             MainRs.MoveLast();
             MainRs.MoveNext();
         }
     } catch (const std::exception&) {
     }
-    m_list->setNames(std::move(names), std::move(rows));
+    m_list->setNames(std::move(read));
     emit reloaded();
     return done();
 }

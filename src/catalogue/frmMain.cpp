@@ -10,11 +10,13 @@
 #include "app/Shell.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
+#include "catalogue/CategoryListView.h"
 #include "catalogue/CurrentCategory.h"
+#include "screenshots/ScreenshotStore.h"
 #include "ui/Dialogs.h"
-#include "ui/Resources.h"
 #include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
+#include "ui/Resources.h"
 #include "ui/VistaButton.h"
 #include "update/frmUpdate.h"
 #include "windows/frmAbout.h"
@@ -105,7 +107,8 @@ void frmMain::buildControls() {
     txtSearch->setGeometry(8, 8, 257, 19);
     paintBack(txtSearch);
 
-    List1 = new QListView(this);
+    // A category may hold a million names: the list's view lays out no row.
+    List1 = new CategoryListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(8, 32, 257, 485);
     // An entry that goes is unselected first: the list view would otherwise select the next
@@ -120,11 +123,6 @@ void frmMain::buildControls() {
     List1->setModel(listModel);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A category may hold a hundred thousand names: equal rows are laid out without asking
-    // each one its size, and in batches so the window stays responsive.
-    List1->setUniformItemSizes(true);
-    List1->setLayoutMode(QListView::Batched);
-    List1->setBatchSize(2000);
     ElideLongRows(List1);
     paintBack(List1);
     List1->viewport()->installEventFilter(this);
@@ -444,6 +442,8 @@ void frmMain::LoadDB() {
 }
 
 void frmMain::onCategoryReloaded() {
+    // The first entry shown asks for its pictures: the folder is read meanwhile.
+    ScreenshotStore::prefetchListing();
     txtText->setPlainText(kWelcome);
     // Emptying a box that held text runs the search, which shows the first entry.
     if (!txtSearch->text().isEmpty())

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace ScreenshotStore {
 
@@ -28,8 +32,9 @@ bool startsWith(const QList<uint>& name, const QList<uint>& prefix) {
 
 // Visits the ordinary files of the folder (no folders, no hidden dot-files) whose folded
 // name passes the test, until visit returns false.
-template <typename Test, typename Visit> void forEachFile(Test test, Visit visit) {
-    QDirIterator it(folderPath(), QDir::Files);
+template <typename Test, typename Visit>
+void forEachFileIn(const QString& folder, Test test, Visit visit) {
+    QDirIterator it(folder, QDir::Files);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -39,6 +44,108 @@ template <typename Test, typename Visit> void forEachFile(Test test, Visit visit
             return;
     }
 }
+
+template <typename Test, typename Visit> void forEachFile(Test test, Visit visit) {
+    forEachFileIn(folderPath(), test, visit);
+}
+
+// The folded names of the folder's ordinary files, sorted, read once and read again only when
+// the folder has changed: every selection in the main list asks whether its entry has
+// pictures, and a folder of thousands of files would otherwise be read on each keystroke.
+class FolderListing {
+public:
+    static FolderListing& instance() {
+        static FolderListing listing;
+        return listing;
+    }
+    ~FolderListing() { adoptPrefetched(); }
+
+    const std::vector<QList<uint>>& names() {
+        adoptPrefetched();
+        const QString folder = folderPath();
+        if (!current(folder))
+            m_listing = read(folder);
+        return m_listing.names;
+    }
+    // Lists the folder on a thread of its own when the listing is not current, so that the
+    // first entry shown finds it ready; names() waits for it if it is not done.
+    void prefetch() {
+        if (m_worker.joinable() || current(folderPath()))
+            return;
+        m_worker = std::thread([this, folder = folderPath()] { m_prefetched = read(folder); });
+    }
+    // The program's own changes to the folder.
+    void forget() {
+        adoptPrefetched();
+        m_listing.valid = false;
+    }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec mtime{}, ctime{};
+        bool operator==(const Stamp& o) const {
+            return exists == o.exists && device == o.device && inode == o.inode &&
+                   mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+                   ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+        }
+    };
+    struct Listing {
+        QString folder;
+        Stamp stamp;
+        bool valid = false;
+        std::vector<QList<uint>> names;
+    };
+
+    static Stamp stampOf(const QString& folder) {
+        Stamp s;
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.mtime = st.st_mtim;
+        s.ctime = st.st_ctim;
+        return s;
+    }
+    // Touches nothing but its result, so it may run on any thread.
+    static Listing read(const QString& folder) {
+        Listing l;
+        l.folder = folder;
+        l.stamp = stampOf(folder);
+        timespec started{};
+        clock_gettime(CLOCK_REALTIME, &started);
+        forEachFileIn(
+            folder, [](const QList<uint>&) { return true; },
+            [&l](const QString& name) {
+                l.names.push_back(folded(name));
+                return true;
+            });
+        std::sort(l.names.begin(), l.names.end());
+        // A change within the file system's clock step of the stamp may leave the stamp as
+        // it was: a folder changed that recently is read again next time. (Adding, removing
+        // or renaming a file sets the modification time; setting it back sets the status
+        // time, which the stamp also holds.)
+        l.valid = !l.stamp.exists || l.stamp.mtime.tv_sec + 2 < started.tv_sec;
+        return l;
+    }
+    bool current(const QString& folder) const {
+        return m_listing.valid && m_listing.folder == folder && stampOf(folder) == m_listing.stamp;
+    }
+    void adoptPrefetched() {
+        if (!m_worker.joinable())
+            return;
+        m_worker.join();
+        m_listing = std::move(m_prefetched);
+    }
+
+    Listing m_listing;
+    std::thread m_worker;
+    Listing m_prefetched; // written by the worker only, read after it is joined
+};
 
 } // namespace
 
@@ -66,15 +173,16 @@ QStringList filesOf(const QString& entryName) {
     return names;
 }
 
+void prefetchListing() {
+    FolderListing::instance().prefetch();
+}
+
 bool hasScreenshots(const QString& entryName) {
+    // The names that begin with the entry's stand together in the sorted listing.
+    const std::vector<QList<uint>>& names = FolderListing::instance().names();
     const QList<uint> prefix = folded(entryName);
-    bool found = false;
-    forEachFile([&](const QList<uint>& name) { return startsWith(name, prefix); },
-                [&](const QString&) {
-                    found = true;
-                    return false;
-                });
-    return found;
+    const auto it = std::lower_bound(names.cbegin(), names.cend(), prefix);
+    return it != names.cend() && startsWith(*it, prefix);
 }
 
 bool contains(const QString& fileName) {
@@ -154,13 +262,16 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
 
     const QString target = pathOf(fileName);
     QString reason;
-    if (!SaveFile::replace(target, bytes, &reason))
+    const bool written = SaveFile::replace(target, bytes, &reason);
+    FolderListing::instance().forget();
+    if (!written)
         return fail(target + QStringLiteral(": ") + reason);
     return true;
 }
 
 bool remove(const QString& fileName, QString* error) {
     QFile file(pathOf(fileName));
+    FolderListing::instance().forget();
     if (!isUsableFileName(fileName) || !file.remove()) {
         if (error)
             *error = file.errorString();

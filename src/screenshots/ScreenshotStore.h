@@ -18,8 +18,12 @@ QString pathOf(const QString& fileName);
 // ignored: the ordinary files whose names begin with the entry's name, letter case ignored.
 // The name is taken literally; "*" and "?" in it are not wildcards.
 QStringList filesOf(const QString& entryName);
-// Whether the entry has at least one screenshot file, by the same rule.
+// Whether the entry has at least one screenshot file, by the same rule. Answered from a
+// listing of the folder kept until the folder changes.
 bool hasScreenshots(const QString& entryName);
+// Starts reading that listing in the background, so that the first entry shown after a load
+// need not wait for a large folder to be read.
+void prefetchListing();
 // Whether the folder holds an ordinary file of exactly this name, letter case ignored.
 bool contains(const QString& fileName);
 
