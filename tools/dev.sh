@@ -54,8 +54,12 @@ fuzz() {
         mkdir -p "$asan/fuzz/$target"
         log="$asan/fuzz/$target.log"
         echo "fuzz_$target: ${seconds} s"
-        # One allocation past the picture loader's limit (128 MB) counts as a crash.
-        if ! "$asan/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+        # One allocation past the picture loader's limit (128 MB) counts as a crash. Leaks are
+        # looked for after each input that allocated more than it freed; the final check at
+        # exit is left to the corpus replays of the sanitizer suite, since LeakSanitizer's
+        # tracer now and then crashes at exit (a signal in the tracer, not in our code).
+        if ! ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}leak_check_at_exit=0" \
+            "$asan/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
             -malloc_limit_mb=144 -print_final_stats=1 \
             -artifact_prefix="$asan/fuzz/$target-crash-" \
             "$asan/fuzz/$target" "$here/tests/fuzz/corpus/$target" >"$log" 2>&1; then
