@@ -17,7 +17,11 @@
 #include "support/Windows.h"
 #include "ui/Dialogs.h"
 #include "ui/VistaButton.h"
+#include "update/frmUpdate.h"
+#include "windows/Activation.h"
+#include "windows/Form1.h"
 #include "windows/frmLogo.h"
+#include "windows/frmOptions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -198,6 +202,25 @@ void TestTextFit::everyLabelShowsItsWholeText() {
     SHOWS_WHOLE_TEXTS(viewer);
     viewer->close();
     manager->close();
+
+    // The update and options windows, and the two small tools. (The about window places
+    // its captions by hand, some cut on purpose.)
+    w.cmdUpdate_Click();
+    auto* update = lastModal<frmUpdate>(env);
+    QVERIFY(update);
+    SHOWS_WHOLE_TEXTS(update);
+    update->close();
+    w.cmdConfig_Click();
+    auto* options = lastModal<frmOptions>(env);
+    QVERIFY(options);
+    SHOWS_WHOLE_TEXTS(options);
+    options->close();
+    Form1* tool = Form1::showFor(&w);
+    SHOWS_WHOLE_TEXTS(tool);
+    tool->close();
+    Activation* activation = Activation::showFor(&w);
+    SHOWS_WHOLE_TEXTS(activation);
+    activation->close();
 
     frmLogo logo;
     SHOWS_WHOLE_TEXTS(&logo);

@@ -7,6 +7,7 @@
 #include "catalogue/Categories.h"
 #include "catalogue/CurrentCategory.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 #include "update/UpdateMerge.h"
 #include "update/UpdateServer.h"
@@ -39,6 +40,7 @@ frmUpdate::frmUpdate(QWidget* owner, CurrentCategory& category, UrlDownloader* d
     setObjectName(QStringLiteral("frmUpdate"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(328, 81);
+    setFont(InterfaceFont());
 
     Label1 = new QLabel(QStringLiteral("Сервер:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,5 +1,7 @@
 #include "windows/ClassicControls.h"
 
+#include "ui/InterfaceFont.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -11,13 +13,8 @@
 namespace ClassicControls {
 
 void useCompactFace(QWidget* window) {
-    // A wide default font would clip the captions, so the narrow sans faces come first.
-    QFont face;
-    face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    face.setPixelSize(11);
-    window->setFont(face);
+    // A wide default font would clip the captions.
+    window->setFont(InterfaceFont());
 }
 
 void fillBackground(QWidget* widget, const QColor& colour) {

@@ -3,6 +3,7 @@
 #include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "app/INI.h"
+#include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
 
 #include <QCheckBox>
@@ -35,12 +36,7 @@ frmOptions::frmOptions(QWidget* owner, OwnerEffects effects)
     setWindowTitle(QStringLiteral("Настройка программы"));
     setFixedSize(354, 179);
     // The same compact face as the main window, so the long check box fits its row.
-    QFont face;
-    face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    face.setPixelSize(11);
-    setFont(face);
+    setFont(InterfaceFont());
 
     Label1 = new QLabel(QStringLiteral("Уровень прозрачности (125-255):"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
