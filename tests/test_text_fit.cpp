@@ -321,7 +321,8 @@ void TestTextFit::longNamesInTheList() {
     // The whole name as a tool tip over a row that cuts it, and none over one that does not.
     auto tipOver = [&](const QString& name) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("(an earlier tip stayed)");
         const QModelIndex index = w.listModel->index(int(w.listModel->names().indexOf(name)));
         list->scrollTo(index);
         const QPoint at = list->visualRect(index).center();
