@@ -1,7 +1,8 @@
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/CategoryListModel.h"
-#include "catalogue/NameRule.h"
 #include "catalogue/CurrentCategory.h"
+#include "catalogue/NameRule.h"
+#include "catalogue/NameSet.h"
 #include "support/BaseTestEnv.h"
 
 #include <QAbstractItemModelTester>
@@ -97,6 +98,12 @@ void TestNameRule::everyUserOfTheRuleAgrees() {
     QCOMPARE(ExistsInList(b, QStringList{a}), order == 0);
     list.setNames({a});
     QCOMPARE(ExistsInList(b, list), order == 0);
+
+    // The update's set of names, which finds the new ones by hashing.
+    NameSet names;
+    QVERIFY(names.insert(a));
+    QCOMPARE(names.contains(b), order == 0);
+    QCOMPARE(names.insert(b), order != 0);
 }
 
 // The list sorts by UTF-16 units and the collation by code points; on any mix of letters the

@@ -16,8 +16,10 @@ std::uint64_t NameSet::hash(QStringView name) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (qsizetype i = 0; i < name.size(); ++i) {
         char32_t cp = name[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-            cp = QChar::surrogateToUcs4(name[i].unicode(), name[++i].unicode());
+        if (QChar::isHighSurrogate(cp) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
         h = (h ^ NameRule::fold(cp)) * 0x100000001b3ull;
     }
     // The low bits pick the slot; FNV alone leaves them poorly mixed.
