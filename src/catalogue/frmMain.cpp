@@ -202,7 +202,7 @@ void frmMain::buildControls() {
 void frmMain::buildMenu() {
     lstMenu = new QMenu(QStringLiteral("ListMenu"), this);
     lstMenu->setObjectName(QStringLiteral("lstMenu"));
-    auto add = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto add = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         return a;
