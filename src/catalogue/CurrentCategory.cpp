@@ -217,16 +217,8 @@ CategoryResult CurrentCategory::move(qint64 row, const QString& targetTable, con
 }
 
 CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
-    // The duplicate test by folded names (the same name exactly when the folded names are
-    // equal): a scan of the category for each entry of a large batch would cost minutes.
-    // Only a batch of a few entries scans, sparing the folding of the whole category.
-    const bool many = entries.size() > 16;
-    QSet<QString> taken;
-    if (many) {
-        taken.reserve(m_list->count() + entries.size());
-        for (int row = 0; row < m_list->count(); ++row)
-            taken.insert(NameRule::fold(m_list->name(row)));
-    }
+    // The list answers the duplicate test by halving its sorted rows, so a large batch costs
+    // no pass over the category; the batch's own names are told apart by their folded form.
     QSet<QString> batch;
     batch.reserve(entries.size());
     for (int i = 0; i < int(entries.size()); ++i) {
@@ -234,7 +226,7 @@ CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
         if (e.name.isEmpty() || e.text.isEmpty())
             return failure(Status::EmptyField, kEmptyField + QLatin1Char('\n') + e.name, i);
         QString folded = NameRule::fold(e.name);
-        if ((many ? taken.contains(folded) : contains(e.name)) || batch.contains(folded))
+        if (contains(e.name) || batch.contains(folded))
             return failure(Status::Duplicate, kDuplicate + QLatin1Char('\n') + e.name, i);
         batch.insert(std::move(folded));
     }
