@@ -417,10 +417,12 @@ void TestWriteFaults::publishWrites() {
     const Outcome o = run(args, limit);
     QVERIFY2(!o.crashed, "the publisher crashed");
     QCOMPARE(o.exitCode, 1);
-    // The file the server would serve, not the folder it was being built in.
+    // The file the server would serve, not the folder it was being built in, and the
+    // system's reason.
     const QString place = out + QStringLiteral("/vt_upd/") + failing + QLatin1Char('/');
     QVERIFY2(o.output.contains(QStringLiteral("Ошибка: Не удалось записать ") + place) &&
-                 !o.output.contains(QLatin1String(".new-")),
+                 !o.output.contains(QLatin1String(".new-")) &&
+                 !o.output.contains(QLatin1String("Unknown")),
              qPrintable(o.output));
 
     const QMap<QString, QByteArray> now = tree(out);
