@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -46,11 +47,22 @@ bool fitsCodePage(const QString& text) {
     return Ansi::decode(Ansi::encode(text)) == text;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
+// Writes a new file in the folder being built; the message names the file's place in the
+// published folder (shown), which is the name the user knows. Unbuffered and every write
+// checked: through Qt's buffer a write that a full disk cuts short passes as complete, or
+// fails with no reason given.
+bool writeFile(const QString& path, const QString& shown, const QByteArray& bytes, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = QStringLiteral("Не удалось записать ") + path + QStringLiteral(": ") +
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        // A short write is followed by one more, which fails with the system's reason.
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        ok = n > 0;
+        done += qMax<qint64>(n, 0);
+    }
+    if (!ok) {
+        *error = QStringLiteral("Не удалось записать ") + shown + QStringLiteral(": ") +
                  file.errorString();
         return false;
     }
@@ -119,6 +131,7 @@ bool publishTable(const CatalogueHandle& db, const QString& root, const QString&
             return false;
         }
     }
+    const QString target = root + QLatin1Char('/') + table;
     auto fail = [&](const QString& error) {
         result.error = error;
         QDir(staged).removeRecursively();
@@ -165,7 +178,8 @@ bool publishTable(const CatalogueHandle& db, const QString& root, const QString&
                 continue;
             }
             QString error;
-            if (!writeFile(staged + QStringLiteral("/base/") + name, Ansi::encode(text), &error))
+            if (!writeFile(staged + QStringLiteral("/base/") + name,
+                           target + QStringLiteral("/base/") + name, Ansi::encode(text), &error))
                 return fail(error);
             seen.insert(folded);
             names << name;
@@ -178,7 +192,8 @@ bool publishTable(const CatalogueHandle& db, const QString& root, const QString&
     }
 
     QString error;
-    if (!writeFile(staged + QStringLiteral("/spisok.txt"), UpdateServer::listFile(names), &error))
+    if (!writeFile(staged + QStringLiteral("/spisok.txt"), target + QStringLiteral("/spisok.txt"),
+                   UpdateServer::listFile(names), &error))
         return fail(error);
     if (!swapIn(root, table, staged, &error))
         return fail(error);
@@ -218,16 +233,30 @@ Result publish(const QString& cataloguePath, const QString& outDir, const QStrin
     }
 
     const QString root = QDir(outDir).absolutePath() + QStringLiteral("/vt_upd");
-    if (!QDir().mkpath(root)) {
+    // The folders this run makes, deepest first: a run that fails before it has published
+    // anything takes them away again rather than leave empty ones behind.
+    QStringList made;
+    for (QString folder = root; !QFileInfo::exists(folder);) {
+        made << folder;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    auto failed = [&] {
         result.ok = false;
-        result.error = QStringLiteral("Не удалось создать папку ") + root;
+        for (const QString& folder : std::as_const(made))
+            if (!QDir().rmdir(folder))
+                break; // not empty: something was published there
         return result;
+    };
+    if (!QDir().mkpath(root)) {
+        result.error = QStringLiteral("Не удалось создать папку ") + root;
+        return failed();
     }
     for (const QString& table : chosen) {
-        if (!publishTable(db, root, table, result, progress)) {
-            result.ok = false;
-            return result;
-        }
+        if (!publishTable(db, root, table, result, progress))
+            return failed();
     }
     return result;
 }

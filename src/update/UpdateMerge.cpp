@@ -149,6 +149,10 @@ QString partialMessage(const Outcome& outcome) {
     lines << QStringLiteral("Добавлено записей: %1 из %2.").arg(outcome.added).arg(outcome.asked);
     if (outcome.notFetched)
         lines << QStringLiteral("Не удалось загрузить: %1.").arg(outcome.notFetched);
+    if (outcome.notSaved)
+        lines << QStringLiteral("Из них не удалось сохранить на диск: %1 (%2).")
+                     .arg(outcome.notSaved)
+                     .arg(outcome.saveError);
     if (outcome.refused)
         lines << QStringLiteral("Отклонено (пустой текст или такая запись уже есть): %1.")
                      .arg(outcome.refused);

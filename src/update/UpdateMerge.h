@@ -30,6 +30,8 @@ struct Outcome {
     int notFetched = 0;   // records the server did not deliver
     int refused = 0;      // delivered but not an entry (empty text, a name the category has)
     int unsafe = 0;       // names of the list that could not be taken at all
+    int notSaved = 0;     // of notFetched, those that arrived but could not be saved
+    QString saveError;    // the system's reason for the first of them
     CategoryResult store; // the append itself; when it failed nothing was added
 };
 

@@ -122,19 +122,24 @@ void frmUpdate::Command1_Click() {
     m_list2->setStringList({});
     m_files->setStringList({});
     m_unsafe = 0;
+    m_notSaved = 0;
+    m_saveError.clear();
     stat->setText(QStringLiteral("Загружаем список..."));
 
     const UrlDownloader::Job list{UpdateServer::listUrl(serverUrl, m_table),
                                   AppPath::file(QStringLiteral("tmp/list.txt"))};
     m_fetch->start({list}, {}, [this](const BackgroundFetch::Results& results) {
-        listFetched(results.constFirst().ok());
+        listFetched(results.constFirst());
     });
 }
 
-void frmUpdate::listFetched(bool ok) {
-    if (!ok) {
-        MsgBox(QStringLiteral("Произошла ошибка!"), Dialogs::Icon::None, Dialogs::Buttons::Ok,
-               QString(), this);
+void frmUpdate::listFetched(const UrlDownloader::Result& result) {
+    if (!result.ok()) {
+        // A full disk is the user's to mend, not the server's: say so.
+        QString text = QStringLiteral("Произошла ошибка!");
+        if (result.failure == UrlDownloader::Failure::LocalFile)
+            text += QStringLiteral("\nНе удалось сохранить список на диск: ") + result.detail;
+        MsgBox(text, Dialogs::Icon::None, Dialogs::Buttons::Ok, QString(), this);
         stat->setText(QStringLiteral("Ошибка обновления!"));
         m_checking = false;
         return;
@@ -186,10 +191,18 @@ void frmUpdate::updbase() {
             if (job >= 0 && job < names.size())
                 stat->setText(QStringLiteral("Загружаю ") + names.at(job));
         },
-        [this](const BackgroundFetch::Results&) { recordsFetched(); });
+        [this](const BackgroundFetch::Results& results) { recordsFetched(results); });
 }
 
-void frmUpdate::recordsFetched() {
+void frmUpdate::recordsFetched(const BackgroundFetch::Results& results) {
+    m_notSaved = 0;
+    m_saveError.clear();
+    for (const UrlDownloader::Result& r : results) {
+        if (r.failure != UrlDownloader::Failure::LocalFile)
+            continue;
+        if (m_notSaved++ == 0)
+            m_saveError = r.detail;
+    }
     stat->setText(QStringLiteral("Загрузка завершена."));
     adding();
 }
@@ -201,6 +214,8 @@ void frmUpdate::adding() {
         m_category, base, m_files->stringList(), m_list2->stringList(),
         [this](const QString& name) { stat->setText(QStringLiteral("Добавляем ") + name); });
     outcome.unsafe = m_unsafe;
+    outcome.notSaved = m_notSaved;
+    outcome.saveError = m_saveError;
 
     if (!outcome.store.ok()) {
         // Nothing was appended; the window stays for another try.

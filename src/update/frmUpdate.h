@@ -59,8 +59,8 @@ protected:
 
 private:
     void GetSettingUpdate();
-    void listFetched(bool ok);
-    void recordsFetched();
+    void listFetched(const UrlDownloader::Result& result);
+    void recordsFetched(const BackgroundFetch::Results& results);
     QString scratch() const;
     QString scratchBase() const;
 
@@ -73,5 +73,8 @@ private:
     // The table of the check under way, and how many listed names could not be taken.
     QString m_table;
     int m_unsafe = 0;
+    // Records that arrived but could not be saved in the scratch folder, and why.
+    int m_notSaved = 0;
+    QString m_saveError;
     bool m_checking = false;
 };

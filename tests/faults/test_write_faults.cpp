@@ -5,8 +5,12 @@
 
 #include "FaultSupport.h"
 
+#include "app/Ansi.h"
 #include "catalogue/CatalogueStore.h"
+#include "support/HttpServer.h"
+#include "update/UpdateServer.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +25,35 @@ enum Limit { Nothing, Cut, Grow };
 
 const QString kBigText = QString(20000, QLatin1Char('z'));
 
+// The last line of a run's output: its result, after what it reported on the way.
+QString lastLine(const QString& output) {
+    return output.section(QLatin1Char('\n'), -1);
+}
+
+// A folder's whole tree: every file with its bytes and every folder, by relative path, so
+// that two states compare byte for byte.
+QMap<QString, QByteArray> tree(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out.insert(QDir(folder).relativeFilePath(info.filePath()),
+                   info.isDir() ? QByteArray("<folder>") : readBytes(info.filePath()));
+    }
+    return out;
+}
+
+// The part of a published tree that belongs to one table.
+QMap<QString, QByteArray> tableTree(const QMap<QString, QByteArray>& all, const QString& table) {
+    QMap<QString, QByteArray> out;
+    const QString folder = QStringLiteral("vt_upd/") + table;
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (it.key() == folder || it.key().startsWith(folder + QLatin1Char('/')))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
 } // namespace
 
 class TestWriteFaults : public QObject {
@@ -32,6 +65,10 @@ private slots:
     void catalogueWrites();
     void fileWrites_data();
     void fileWrites();
+    void updateWrites_data();
+    void updateWrites();
+    void publishWrites_data();
+    void publishWrites();
 
 private:
     QTemporaryDir m_fixtures;
@@ -245,6 +282,168 @@ void TestWriteFaults::fileWrites() {
         QCOMPARE(readBytes(path), written);
     else
         QVERIFY(readBytes(path).contains("OnTop=False\r\n"));
+}
+
+void TestWriteFaults::updateWrites_data() {
+    QTest::addColumn<int>("fresh");      // names on the server that the category lacks
+    QTest::addColumn<int>("recordSize"); // bytes of each record file
+    QTest::addColumn<int>("limit");      // bytes; -1: the catalogue's own size
+    QTest::addColumn<QString>("message");
+
+    const QString listFailed =
+        QStringLiteral("Произошла ошибка! / Не удалось сохранить список на диск: File too large");
+    QTest::newRow("update, nothing writable") << 3 << 100 << 0 << listFailed;
+    QTest::newRow("update, list cut") << 300 << 100 << 1000 << listFailed;
+    QTest::newRow("update, every record cut")
+        << 3 << 8000 << 4000
+        << QStringLiteral("Добавлено записей: 0 из 3. / Не удалось загрузить: 3. / Из них не "
+                          "удалось сохранить на диск: 3 (File too large).");
+    QTest::newRow("update, journal cut")
+        << 10 << 100 << 2048 << QStringLiteral("Не удалось добавить записи!");
+    QTest::newRow("update, catalogue cannot grow")
+        << 40 << 1000 << -1 << QStringLiteral("Не удалось добавить записи!");
+}
+
+// The update window's check in a child whose writes fail past the limit, against a real
+// server here: the user is told, the category keeps exactly what it held, the scratch folder
+// holds only whole files while the window is open and nothing once it has closed.
+void TestWriteFaults::updateWrites() {
+    QFETCH(int, fresh);
+    QFETCH(int, recordSize);
+    QFETCH(int, limit);
+    QFETCH(QString, message);
+    qputenv("no_proxy", "127.0.0.1,localhost");
+
+    const QString table = QStringLiteral("Programs");
+    QTemporaryDir app;
+    const QString file = app.filePath(QStringLiteral("Vantrelic.dat"));
+    QVERIFY(QFile::copy(m_catalogue, file));
+    const Tables before = readTables(file);
+    Tables after = before;
+
+    // The server lists a few names the category has and the new ones; zero-padded, so that
+    // the order they are appended in (that of the file names) is the order made here.
+    TestHttpServer server;
+    QStringList listed{QStringLiteral("Program 1"), QStringLiteral("program 2")};
+    QMap<QString, qint64> sizes;
+    for (int i = 0; i < fresh; ++i) {
+        const QString name = QStringLiteral("Новая %1").arg(i, 3, 10, QLatin1Char('0'));
+        QString text = QStringLiteral("Запись ") + name + QStringLiteral(": ");
+        text += QString(recordSize - text.size(), QChar(0x0436));
+        const QByteArray bytes = Ansi::encode(text);
+        QCOMPARE(bytes.size(), recordSize);
+        server.file(recordTarget(table, name), bytes);
+        listed << name;
+        sizes.insert(QStringLiteral("tmp/base/") + name, bytes.size());
+        after[table].append({name, text});
+    }
+    const QByteArray list = UpdateServer::listFile(listed);
+    server.file(listTarget(table), list);
+    sizes.insert(QStringLiteral("tmp/list.txt"), list.size());
+
+    const QStringList files = listing(app.path());
+    const QStringList args{QStringLiteral("update"), app.path(), table, server.root()};
+    const Outcome o = run(args, limit < 0 ? QFileInfo(file).size() : limit);
+    QVERIFY2(!o.crashed, "the check crashed");
+    QCOMPARE(o.exitCode, 1);
+    QVERIFY2(lastLine(o.output).startsWith(QLatin1String("failed: ")) &&
+                 o.output.contains(message) &&
+                 !o.output.contains(QStringLiteral("База обновлена!")),
+             qPrintable(o.output));
+    // While the window stayed open its scratch folder held whole downloads only.
+    for (const QString& line : o.output.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("scratch ")))
+            continue;
+        const QString path = line.section(QLatin1Char(' '), 1, -2);
+        QVERIFY2(sizes.contains(path), qPrintable(line));
+        QVERIFY2(sizes.value(path) == line.section(QLatin1Char(' '), -1).toLongLong(),
+                 qPrintable(line));
+    }
+    QCOMPARE(quickCheck(file), QStringLiteral("ok"));
+    QVERIFY2(readTables(file) == before, "the catalogue changed");
+    // Once it closed nothing of the check is left, and nothing was written elsewhere.
+    QCOMPARE(listing(app.path()), files);
+
+    const Outcome free = run(args);
+    QCOMPARE(lastLine(free.output), QStringLiteral("ok"));
+    QCOMPARE(quickCheck(file), QStringLiteral("ok"));
+    QVERIFY2(readTables(file) == after, "the check did not store what it should");
+    QCOMPARE(listing(app.path()), files);
+}
+
+void TestWriteFaults::publishWrites_data() {
+    QTest::addColumn<QStringList>("tables"); // none: every table
+    QTest::addColumn<bool>("previous");      // a publication of an older catalogue is there
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("failing"); // the table whose writes fail
+
+    // Each list of Games and Programs takes a few KB, each record under 100 bytes; the one
+    // record of Other 20 KB.
+    QTest::newRow("publish, list cut") << QStringList{"Games"} << false << 1000 << "Games";
+    QTest::newRow("publish every table, record cut") << QStringList{} << false << 4000 << "Other";
+    QTest::newRow("republish, list cut") << QStringList{"Games"} << true << 1000 << "Games";
+    QTest::newRow("republish every table, record cut") << QStringList{} << true << 4000 << "Other";
+    QTest::newRow("republish, nothing writable")
+        << QStringList{"Programs"} << true << 0 << "Programs";
+}
+
+// vantrelic-publish with writes failing past the limit: it says so and exits non-zero; each
+// table's folder is exactly the one published before (or none) or exactly the new one, the
+// failing table's the one before; no staged folder and no empty one it made is left.
+void TestWriteFaults::publishWrites() {
+    QFETCH(QStringList, tables);
+    QFETCH(bool, previous);
+    QFETCH(int, limit);
+    QFETCH(QString, failing);
+
+    QTemporaryDir dir;
+    const QString catalogue = dir.filePath(QStringLiteral("source.dat"));
+    const QString out = dir.filePath(QStringLiteral("site"));
+    QVERIFY(QFile::copy(m_catalogue, catalogue));
+    const QStringList args = QStringList{QStringLiteral("publish"), catalogue, out} + tables;
+    if (previous) {
+        QCOMPARE(run(args).exitCode, 0);
+        // The catalogue has moved on since, in every table written.
+        for (const char* table : {"Games", "Programs", "Other"})
+            fill(catalogue, QLatin1String(table), 1, QStringLiteral("Новая запись "));
+    }
+    const QMap<QString, QByteArray> old = tree(out);
+    QTemporaryDir elsewhere;
+    QStringList freshArgs = args;
+    freshArgs[2] = elsewhere.path();
+    QCOMPARE(run(freshArgs).exitCode, 0);
+    const QMap<QString, QByteArray> fresh = tree(elsewhere.path());
+
+    const Outcome o = run(args, limit);
+    QVERIFY2(!o.crashed, "the publisher crashed");
+    QCOMPARE(o.exitCode, 1);
+    // The file the server would serve, not the folder it was being built in, and the
+    // system's reason.
+    const QString place = out + QStringLiteral("/vt_upd/") + failing + QLatin1Char('/');
+    QVERIFY2(o.output.contains(QStringLiteral("Ошибка: Не удалось записать ") + place) &&
+                 !o.output.contains(QLatin1String(".new-")) &&
+                 !o.output.contains(QLatin1String("Unknown")),
+             qPrintable(o.output));
+
+    const QMap<QString, QByteArray> now = tree(out);
+    QCOMPARE(tableTree(now, failing), tableTree(old, failing));
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const QString table = it.key().section(QLatin1Char('/'), 1, 1);
+        if (table.isEmpty())
+            continue;
+        QVERIFY2(!table.startsWith(QLatin1Char('.')), qPrintable(it.key()));
+        QVERIFY2(tableTree(now, table) == tableTree(old, table) ||
+                     tableTree(now, table) == tableTree(fresh, table),
+                 qPrintable(table + QStringLiteral(" is neither the old nor the new")));
+    }
+    // A first publication that got nothing out leaves no folder of its own behind.
+    if (tableTree(now, failing).isEmpty() && now.keys() == QStringList{QStringLiteral("vt_upd")})
+        QFAIL("an empty folder was left");
+    if (now.isEmpty())
+        QVERIFY2(!QFileInfo::exists(out), "an empty folder was left");
+
+    QCOMPARE(run(args).exitCode, 0);
+    QCOMPARE(tree(out), fresh);
 }
 
 QTEST_GUILESS_MAIN(TestWriteFaults)

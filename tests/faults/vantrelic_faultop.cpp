@@ -13,6 +13,16 @@
 //     export FILE SOURCE               the bytes of SOURCE saved as an export file
 //     shotcopy APPDIR SOURCE NAME      a screenshot copied into APPDIR/ScreenShots
 //     shotdelete APPDIR NAME
+//     update APPDIR TABLE SERVER       a check of the update window on TABLE of APPDIR's
+//                                      catalogue against SERVER, answering Yes; the message
+//                                      is every box shown ("a | b", line breaks as " / "),
+//                                      "ok" when the base was updated.
+//                                      First prints "scratch PATH SIZE" for each file of the
+//                                      scratch folder as the check left it, before the window
+//                                      closes
+//     publish CATALOGUE OUTDIR [TABLE...]
+//                                      runs vantrelic-publish itself, its messages (both
+//                                      streams) on standard output, its exit code as ours
 //
 // --fsize sets RLIMIT_FSIZE with SIGXFSZ ignored, so that a write past the limit fails with
 // EFBIG as it would on a full disk. --ready prints "ready" once everything is open, just
@@ -28,15 +38,27 @@
 #include "catalogue/CurrentCategory.h"
 #include "catalogue/Export.h"
 #include "screenshots/ScreenshotStore.h"
+#include "support/RecordingLauncher.h"
+#include "support/ScriptedService.h"
+#include "ui/VistaButton.h"
+#include "update/frmUpdate.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -75,6 +97,74 @@ qint64 rowOf(const CurrentCategory& category, const QString& name) {
     return -1;
 }
 
+// Execs the publisher with the limit already set (it is inherited, SIGXFSZ stays ignored).
+int publish(QStringList args) {
+    std::fflush(stdout);
+    if (::dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+        return 2;
+    QList<QByteArray> encoded{QByteArrayLiteral(VANTRELIC_PUBLISH)};
+    for (const QString& a : args)
+        encoded << QFile::encodeName(a);
+    std::vector<char*> argv;
+    for (QByteArray& a : encoded)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
+    std::perror("execv");
+    return 2;
+}
+
+// One check of the update window, as the user makes it: the click, Yes to the question, and
+// the window closed once the check has ended (a successful merge closes it itself).
+int update(int argc, char** argv, const QString& appDir, const QString& table,
+           const QString& server, long long fsize, bool ready) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppPath::set(appDir);
+    Dialogs::ScriptedService dialogs;
+    dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Ok, Dialogs::Answer::No};
+    Dialogs::setService(&dialogs);
+    Shell::RecordingLauncher launcher;
+    Shell::setLauncher(&launcher);
+    CurrentCategory category;
+    if (const CategoryResult loaded = category.load(table); !loaded)
+        return result(false, loaded.description);
+    QPointer<frmUpdate> w = new frmUpdate(nullptr, category);
+    w->show();
+    w->cmbServer->setEditText(server);
+    QCoreApplication::processEvents();
+
+    if (fsize >= 0)
+        limitFileSize(rlim_t(fsize));
+    if (ready) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+    emit w->Command1->Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (w && (w->checking() || dialogs.messages.isEmpty()) && waited.elapsed() < 100000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (w) {
+        const QDir dir(appDir);
+        QDirIterator it(AppPath::file(QStringLiteral("tmp")), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            std::printf("scratch %s %lld\n", qPrintable(dir.relativeFilePath(file.filePath())),
+                        static_cast<long long>(file.size()));
+        }
+        w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // One line: the boxes in order, their line breaks shown as " / ".
+    QStringList boxes;
+    for (const auto& box : dialogs.messages)
+        boxes << QString(box.text).replace(QLatin1Char('\n'), QLatin1String(" / "));
+    return result(boxes.contains(QStringLiteral("База обновлена!")),
+                  boxes.join(QLatin1String(" | ")));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +186,14 @@ int main(int argc, char** argv) {
         return usage();
     const QString op = args.takeFirst();
     const auto arg = [&](int i) { return i < args.size() ? args.at(i) : QString(); };
+
+    if (op == QLatin1String("update"))
+        return update(argc, argv, arg(0), arg(1), arg(2), fsize, ready);
+    if (op == QLatin1String("publish")) {
+        if (fsize >= 0)
+            limitFileSize(rlim_t(fsize));
+        return publish(args);
+    }
 
     // Reads that come before the operation are done before the limit.
     QByteArray source;
