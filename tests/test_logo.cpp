@@ -11,15 +11,20 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
-frmLogo* showLogo() {
+// A logo whose growth the test steps by hand: no tick of its own may come, not even while
+// show() runs (it starts the timer, and a slow machine can let it fire before show returns).
+frmLogo* showSteppedLogo() {
     auto* logo = new frmLogo;
     logo->setAttribute(Qt::WA_DeleteOnClose);
+    const QSignalBlocker quiet(logo->Timer1);
     logo->show();
+    logo->Timer1->stop();
     return logo;
 }
 
@@ -44,8 +49,7 @@ void TestLogo::growsToTheLogoAndHandsOver() {
     TestEnv env;
     WindowsCleanup cleanup;
     CreateCatalogue(env.path(QStringLiteral("Vantrelic.dat")));
-    QPointer<frmLogo> logo = showLogo();
-    logo->Timer1->stop(); // stepped by hand below
+    QPointer<frmLogo> logo = showSteppedLogo();
     QVERIFY(logo->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(logo->widthTwips(), 0);
     QCOMPARE(logo->heightTwips(), 0);
@@ -82,8 +86,7 @@ void TestLogo::clickSkipsTheWait() {
     TestEnv env;
     WindowsCleanup cleanup;
     CreateCatalogue(env.path(QStringLiteral("Vantrelic.dat")));
-    QPointer<frmLogo> logo = showLogo();
-    logo->Timer1->stop();
+    QPointer<frmLogo> logo = showSteppedLogo();
     for (int tick = 0; tick < 5; ++tick)
         logo->Timer1_Timer();
     QTest::mouseClick(logo->Image1, Qt::LeftButton);
