@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sched.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -457,9 +459,28 @@ private:
 };
 
 bool processorToSpare() {
-    const unsigned processors = std::thread::hardware_concurrency();
+    // The processors this process may run on.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? CPU_COUNT(&allowed)
+                               : int(std::thread::hardware_concurrency());
+    if (processors < 2)
+        return false;
+    // The tasks runnable right now, the caller included ("0.52 0.40 0.31 2/345 6789"): the
+    // load averages trail by a minute, long enough to count a finished build as busy and to
+    // miss one that has just begun.
+    if (FILE* f = std::fopen("/proc/loadavg", "re")) {
+        double averages[3];
+        int running = 0, tasks = 0;
+        const int fields = std::fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1],
+                                       &averages[2], &running, &tasks);
+        std::fclose(f);
+        if (fields == 5 && running >= 1)
+            return running < processors;
+    }
     double load = 0;
-    return processors >= 2 && (getloadavg(&load, 1) != 1 || load < processors - 1);
+    return getloadavg(&load, 1) != 1 || load < processors - 1;
 }
 
 MappedArray<quint32> PackedNames::sortedOrder(int threads) const {

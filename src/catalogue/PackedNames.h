@@ -73,9 +73,9 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// Whether a second thread would find a processor free: there is more than one, and the
-// system's load leaves one idle. On a busy machine a helper thread only waits for its turn
-// and slows its caller down.
+// Whether a second thread would find a processor free: the process may use more than one,
+// and fewer tasks are runnable at this moment than there are processors. On a busy machine a
+// helper thread only waits for its turn and slows its caller down.
 bool processorToSpare();
 
 // The names of a category, read in storage order and kept the way a list of a million needs

@@ -310,7 +310,10 @@ void frmMain::selectRow(int row) {
 }
 
 void frmMain::setScreenshotCommandsEnabled(bool enabled) {
-    cmdViewScreen->setEnabled(enabled);
+    // Asked on every change of the selection: the button repaints itself even when its state
+    // stays, and that repaint is a good part of a keystroke's.
+    if (cmdViewScreen->Enabled() != enabled)
+        cmdViewScreen->setEnabled(enabled);
     mnuScrShot->setEnabled(enabled);
 }
 
