@@ -10,8 +10,8 @@
 #include "ui/Dialogs.h"
 #include "windows/frmLogo.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>

@@ -22,4 +22,3 @@ bool ChooseAppPath(const QString& programFolder);
 // before any window exists. False when Qt's Russian translations are not installed: those
 // texts then stay in English.
 bool LoadQtTranslations();
-
