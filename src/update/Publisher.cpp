@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +68,21 @@ bool writeFile(const QString& path, const QString& shown, const QByteArray& byte
         return false;
     }
     return true;
+}
+
+// Puts what was written into the folder on the disk before the folder takes the table's
+// place: after a power cut a server then finds the old folder or the whole new one, never
+// files left empty. One flush of the file system, not one per file.
+bool flushToDisk(const QString& folder, const QString& shown, QString* error) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    if (!ok)
+        *error = QStringLiteral("Не удалось записать на диск ") + shown + QStringLiteral(": ") +
+                 systemError();
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
 }
 
 QString uniqueSibling(const QString& root, const QString& table, const char* kind) {
@@ -195,7 +211,7 @@ bool publishTable(const CatalogueHandle& db, const QString& root, const QString&
     if (!writeFile(staged + QStringLiteral("/spisok.txt"), target + QStringLiteral("/spisok.txt"),
                    UpdateServer::listFile(names), &error))
         return fail(error);
-    if (!swapIn(root, table, staged, &error))
+    if (!flushToDisk(staged, target, &error) || !swapIn(root, table, staged, &error))
         return fail(error);
     result.entries.insert(table, int(names.size()));
     return true;
