@@ -3,8 +3,7 @@
 #include "app/AppPath.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/NameRule.h"
-
-#include <QSet>
+#include "catalogue/NameSet.h"
 
 #include <algorithm>
 #include <exception>
@@ -113,6 +112,20 @@ bool CurrentCategory::locate(const CatalogueHandle& db, qint64 row, EntryCursor&
     return true;
 }
 
+std::optional<CategoryResult> CurrentCategory::openMainAt(qint64 row) {
+    bool found = false;
+    try {
+        MainDb = OpenCatalogue(cataloguePath());
+        found = locate(MainDb, row, MainRs);
+    } catch (const CatalogueError& e) {
+        MainRs.release();
+        return failure(Status::StoreFailed, e.description());
+    }
+    if (!found)
+        return notFound(*m_list, row);
+    return std::nullopt;
+}
+
 CategoryResult CurrentCategory::view(qint64 row, QString* text) {
     // The old cursor goes first, so that after a failed lookup delete and move find no row to
     // act on rather than the row of another entry.
@@ -167,16 +180,8 @@ CategoryResult CurrentCategory::remove(qint64 row) {
     const int listRow = m_list->rowOf(row);
     if (listRow < 0)
         return notFound(*m_list, row);
-    bool found = false;
-    try {
-        MainDb = OpenCatalogue(cataloguePath());
-        found = locate(MainDb, row, MainRs);
-    } catch (const CatalogueError& e) {
-        MainRs.release();
-        return failure(Status::StoreFailed, e.description());
-    }
-    if (!found)
-        return notFound(*m_list, row);
+    if (const std::optional<CategoryResult> failed = openMainAt(row))
+        return *failed;
     try {
         DeleteEntry(MainRs);
     } catch (const CatalogueError& e) {
@@ -192,16 +197,8 @@ CategoryResult CurrentCategory::move(qint64 row, const QString& targetTable, con
     const int listRow = m_list->rowOf(row);
     if (listRow < 0)
         return notFound(*m_list, row);
-    bool found = false;
-    try {
-        MainDb = OpenCatalogue(cataloguePath());
-        found = locate(MainDb, row, MainRs);
-    } catch (const CatalogueError& e) {
-        MainRs.release();
-        return failure(Status::StoreFailed, e.description());
-    }
-    if (!found)
-        return notFound(*m_list, row);
+    if (const std::optional<CategoryResult> failed = openMainAt(row))
+        return *failed;
     qint64 moved = -1;
     try {
         // One transaction: the entry is either in the target category and gone from this
@@ -218,17 +215,14 @@ CategoryResult CurrentCategory::move(qint64 row, const QString& targetTable, con
 
 CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
     // The list answers the duplicate test by halving its sorted rows, so a large batch costs
-    // no pass over the category; the batch's own names are told apart by their folded form.
-    QSet<QString> batch;
-    batch.reserve(entries.size());
+    // no pass over the category; the batch's own names are told apart by the name set.
+    NameSet batch(entries.size());
     for (int i = 0; i < int(entries.size()); ++i) {
         const NewEntry& e = entries.at(i);
         if (e.name.isEmpty() || e.text.isEmpty())
             return failure(Status::EmptyField, kEmptyField + QLatin1Char('\n') + e.name, i);
-        QString folded = NameRule::fold(e.name);
-        if (contains(e.name) || batch.contains(folded))
+        if (contains(e.name) || !batch.insert(e.name))
             return failure(Status::Duplicate, kDuplicate + QLatin1Char('\n') + e.name, i);
-        batch.insert(std::move(folded));
     }
 
     QList<qint64> rows;

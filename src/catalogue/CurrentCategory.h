@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CategoryListModel;
 
 // True when some item equals the name with letter case ignored (upper-cased by the locale's
@@ -108,6 +110,9 @@ private:
     // Puts the cursor on the row when the list carries it and it still holds the listed
     // entry; otherwise releases the cursor and returns false.
     bool locate(const CatalogueHandle& db, qint64 row, EntryCursor& cursor) const;
+    // Opens MainDb afresh with MainRs on the row, for delete and move; the failure to report
+    // when the store fails or the row no longer holds the listed entry.
+    std::optional<CategoryResult> openMainAt(qint64 row);
 
     CategoryListModel* m_list = nullptr;
     QString m_table;
