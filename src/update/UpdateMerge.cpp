@@ -106,7 +106,6 @@ Outcome merge(CurrentCategory& category, const QString& folder, const QStringLis
     Outcome outcome;
     outcome.asked = int(wanted.size());
     const QSet<QString> asked(wanted.cbegin(), wanted.cend());
-    const NameSet known = namesOf(category);
     QSet<QString> delivered;
     delivered.reserve(files.size());
     QList<NewEntry> entries;
@@ -122,7 +121,8 @@ Outcome merge(CurrentCategory& category, const QString& folder, const QStringLis
         if (taking)
             taking(name);
         const QString text = Ansi::decode(bytes);
-        if (text.isEmpty() || known.contains(name)) {
+        // A name the category took since the check (the list halves its sorted rows for it).
+        if (text.isEmpty() || category.contains(name)) {
             ++outcome.refused;
             continue;
         }
