@@ -1,6 +1,7 @@
 #include "windows/Activation.h"
 
 #include "app/Shell.h"
+#include "ui/InterfaceFont.h"
 #include "windows/ClassicControls.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ Activation::Activation(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("Activation"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Windows 7 - скрытые фичи"));
-    ClassicControls::useCompactFace(this);
+    setFont(InterfaceFont());
     resize(px(4320), px(1275));
 
     Command4 = new WordWrapButton(QStringLiteral("Выполнить активацию superbar"), this);

@@ -1,9 +1,6 @@
 #include "windows/ClassicControls.h"
 
-#include "ui/InterfaceFont.h"
-
 #include <QColor>
-#include <QFont>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleOptionButton>
@@ -11,11 +8,6 @@
 #include <QWidget>
 
 namespace ClassicControls {
-
-void useCompactFace(QWidget* window) {
-    // A wide default font would clip the captions.
-    window->setFont(InterfaceFont());
-}
 
 void fillBackground(QWidget* widget, const QColor& colour) {
     QPalette pal = widget->palette();

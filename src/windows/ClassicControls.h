@@ -5,8 +5,8 @@
 class QColor;
 class QWidget;
 
-// The look the small system-control windows share: the compact 8-point face their layouts
-// were drawn for, plain colour fills and placement in the middle of the screen.
+// The look the small system-control windows share (with the compact face of every window,
+// InterfaceFont): plain colour fills and placement in the middle of the screen.
 namespace ClassicControls {
 
 // Twips to pixels.
@@ -14,7 +14,6 @@ constexpr int px(int twips) {
     return twips / 15;
 }
 
-void useCompactFace(QWidget* window);
 // Fills the widget's background with the colour (a label, a text box or a whole window).
 void fillBackground(QWidget* widget, const QColor& colour);
 // Puts the window in the middle of the screen it is on.

@@ -4,6 +4,7 @@
 #include "app/GlobalMain.h"
 #include "app/Shell.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceFont.h"
 #include "windows/ClassicControls.h"
 #include "windows/frmHiddenPicture.h"
 
@@ -47,7 +48,7 @@ Form1::Form1(QWidget* owner)
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Small tool"));
-    ClassicControls::useCompactFace(this);
+    setFont(InterfaceFont());
     ClassicControls::fillBackground(this, QColor(128, 64, 0));
     setFixedSize(px(4935), px(960));
 

@@ -1,6 +1,7 @@
 #include "windows/frmHiddenPicture.h"
 
 #include "app/Startup.h"
+#include "ui/InterfaceFont.h"
 #include "windows/ClassicControls.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ frmHiddenPicture::frmHiddenPicture(QWidget* owner)
     setObjectName(QStringLiteral("frmHiddenPicture"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("qeb"));
-    ClassicControls::useCompactFace(this);
+    setFont(InterfaceFont());
     setFixedSize(px(2325), px(6180));
     initVantrelicImages();
     m_picture = QPixmap(QStringLiteral(":/images/hiddenpicture.jpg"));
