@@ -15,6 +15,7 @@
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmMain.h"
 #include "support/ScriptedService.h"
+#include "ui/InterfaceStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -199,7 +199,7 @@ int startupChild(int argc, char* argv[], const QString& appDir) {
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateInterfaceStyle());
     QApplication::setQuitOnLastWindowClosed(false);
     AppPath::set(appDir);
     // A box would wait for a user who is not there: answer it and say so.
@@ -776,7 +776,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateInterfaceStyle());
     QApplication::setQuitOnLastWindowClosed(false);
 
     int runs = 7;

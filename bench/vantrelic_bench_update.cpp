@@ -14,6 +14,7 @@
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedService.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceStyle.h"
 #include "ui/VistaButton.h"
 #include "update/UpdateServer.h"
 #include "update/UrlDownloader.h"
@@ -28,7 +29,6 @@
 #include <QHash>
 #include <QListView>
 #include <QPointer>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -217,7 +217,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("no_proxy", "127.0.0.1,localhost");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateInterfaceStyle());
     QApplication::setQuitOnLastWindowClosed(false);
     int runs = 5;
     const QStringList args = app.arguments();

@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 #include "ui/Dialogs.h"
+#include "ui/InterfaceStyle.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include <cstdio>
 
@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     // Standard buttons and dialogs speak Russian like the rest of the program.
     LoadQtTranslations();
     // One style for every control of every window, chosen once before any window exists.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateInterfaceStyle());
     // The program ends only through its own exit paths; a closed splash must not end it
     // before the main window is up.
     QApplication::setQuitOnLastWindowClosed(false);
