@@ -82,6 +82,14 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+// The share of the values at or below a limit, in per cent.
+double percentWithin(const std::vector<double>& v, double limit) {
+    if (v.empty())
+        return 0;
+    const auto within = std::count_if(v.begin(), v.end(), [limit](double x) { return x <= limit; });
+    return 100.0 * double(within) / double(v.size());
+}
+
 double worst(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
@@ -715,6 +723,8 @@ std::vector<Row> measureSize(int n, const QString& dir, Context& ctx) {
     rows.push_back(
         {QStringLiteral("  95th percentile"), percentile(moved, 0.95), 0, QStringLiteral("ms")});
     rows.push_back({QStringLiteral("  median"), median(moved), 0, QStringLiteral("ms")});
+    rows.push_back(
+        {QStringLiteral("  share within 4 ms"), percentWithin(moved, 4), 0, QStringLiteral("%")});
     rows.push_back({QStringLiteral("  worst in this thread's CPU time"), worst(movedCpu), 0,
                     QStringLiteral("ms")});
     rows.push_back({QStringLiteral("keystroke leaving the selection, median"), median(still), 0,
