@@ -136,7 +136,7 @@ PackedNames read(const Source& s) {
             const auto room = std::size_t(std::min<sqlite3_int64>(last - first + 1, 1 << 20));
             names.reserve(room, room * 32);
             Scan scan(s.db, s.quoted);
-            const bool wanted = s.helper < 0 ? processorToSpare() : s.helper > 0;
+            const bool wanted = s.helper < 0 ? severalProcessors() : s.helper > 0;
             const bool helped =
                 wanted && last - first >= kHelperRows && s.device != 0 && !isWal(s.db);
             const sqlite3_int64 middle = helped ? first + (last - first) / 2 : last;

@@ -9,10 +9,10 @@
 #include <sys/types.h>
 
 // Reads the rowid and Name of every row of a table, in rowid order, into packed names: the
-// read a category's list starts from. A long table is read in two halves at once (when a
-// processor is to spare), the upper
-// one by a helper thread on a read-only connection of its own, while the caller's connection
-// holds its read lock throughout, so that no commit can come between the two halves. (In WAL
+// read a category's list starts from. A long table is read in two halves at once (when the
+// process may run on more than one processor), the upper one by a helper thread on a
+// read-only connection of its own, while the caller's connection holds its read lock
+// throughout, so that no commit can come between the two halves. (In WAL
 // mode readers do not hold writers off; such a file is read by the caller alone.) The helper
 // opens the file by its path, and its half counts only when the file at the path is still
 // the one the caller's connection has open (device and inode); otherwise, or when the helper
@@ -25,8 +25,8 @@ struct Source {
     dev_t device = 0;      // the file the connection has open; 0 when not known, and
     ino_t inode = 0;       // the table is then read by the caller alone
     QByteArray quoted;     // the table name, quoted, as checked against the categories
-    // Whether a long table is read in halves: when a processor is to spare (-1), never (0),
-    // always (1).
+    // Whether a long table is read in halves: when there are processors for two threads (-1),
+    // never (0), always (1).
     int helper = -1;
 };
 

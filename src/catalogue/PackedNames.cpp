@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sched.h>
@@ -458,29 +456,13 @@ private:
     const PackedNames& m_names;
 };
 
-bool processorToSpare() {
-    // The processors this process may run on.
+bool severalProcessors() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
                                ? CPU_COUNT(&allowed)
                                : int(std::thread::hardware_concurrency());
-    if (processors < 2)
-        return false;
-    // The tasks runnable right now, the caller included ("0.52 0.40 0.31 2/345 6789"): the
-    // load averages trail by a minute, long enough to count a finished build as busy and to
-    // miss one that has just begun.
-    if (FILE* f = std::fopen("/proc/loadavg", "re")) {
-        double averages[3];
-        int running = 0, tasks = 0;
-        const int fields = std::fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1],
-                                       &averages[2], &running, &tasks);
-        std::fclose(f);
-        if (fields == 5 && running >= 1)
-            return running < processors;
-    }
-    double load = 0;
-    return getloadavg(&load, 1) != 1 || load < processors - 1;
+    return processors >= 2;
 }
 
 MappedArray<quint32> PackedNames::sortedOrder(int threads) const {
@@ -496,7 +478,7 @@ MappedArray<quint32> PackedNames::sortedOrder(int threads) const {
     // half of the buckets to sort. Everything they share is read only but the output, of
     // which each writes its own part.
     const int parts =
-        threads == 0 ? (n >= 20000 && processorToSpare() ? 2 : 1) : std::clamp(threads, 1, 2);
+        threads == 0 ? (n >= 20000 && severalProcessors() ? 2 : 1) : std::clamp(threads, 1, 2);
     const std::size_t half = n / 2;
     auto rangeOf = [&](int part) {
         return parts == 1 ? std::pair<std::size_t, std::size_t>{0, n}

@@ -73,10 +73,12 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// Whether a second thread would find a processor free: the process may use more than one,
-// and fewer tasks are runnable at this moment than there are processors. On a busy machine a
-// helper thread only waits for its turn and slows its caller down.
-bool processorToSpare();
+// Whether the process may run on more than one processor, so that a second thread can share a
+// long read or sort. It pays on a busy machine too: the halves are no more work than the whole,
+// and two threads get a larger share of the processors than one. (Whether another task is
+// runnable at the moment of asking says little: one that wakes for a millisecond, a program
+// reading our output, would keep the load on one thread.)
+bool severalProcessors();
 
 // The names of a category, read in storage order and kept the way a list of a million needs
 // them: all in one buffer, one byte a character when a name holds only ASCII, Cyrillic and a
