@@ -1,7 +1,12 @@
 #include "ui/InterfaceStyle.h"
 
+#include "support/MainWindowFixture.h"
+#include "support/TestEnv.h"
+
 #include <QApplication>
 #include <QImage>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -41,6 +46,7 @@ class TestInterfaceStyle : public QObject {
 private slots:
     void scrollBarsLookAsInFusion_data();
     void scrollBarsLookAsInFusion();
+    void mainWindowLooksAsInFusion();
 };
 
 void TestInterfaceStyle::scrollBarsLookAsInFusion_data() {
@@ -96,6 +102,31 @@ void TestInterfaceStyle::scrollBarsLookAsInFusion() {
     draw(fusion.get(), bar, &expected, parts);
     draw(ours.get(), bar, &actual, parts);
     QCOMPARE(actual, expected);
+}
+
+// The main window with both its scroll bars in use, under each style.
+void TestInterfaceStyle::mainWindowLooksAsInFusion() {
+    TestEnv env;
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("Запись %1").arg(i, 3, 10, QLatin1Char('0'));
+    Rows rows = named(names);
+    rows[150].second = QStringLiteral("Строка текста, длинная и не одна.\r\n").repeated(80);
+    MainWindowFixture f(rows);
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.select(names.at(150));
+    QVERIFY(f.w.txtText->verticalScrollBar()->maximum() > 0);
+    QVERIFY(f.w.List1->verticalScrollBar()->value() > 0);
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCoreApplication::processEvents();
+    const QImage fusion = f.w.grab().toImage();
+    QApplication::setStyle(CreateInterfaceStyle());
+    QCoreApplication::processEvents();
+    const QImage ours = f.w.grab().toImage();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCOMPARE(ours, fusion);
 }
 
 QTEST_MAIN(TestInterfaceStyle)
