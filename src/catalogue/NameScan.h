@@ -12,11 +12,11 @@
 // read a category's list starts from. A long table is read in two halves at once (when the
 // process may run on more than one processor), the upper one by a helper thread on a
 // read-only connection of its own, while the caller's connection holds its read lock
-// throughout, so that no commit can come between the two halves. (In WAL
-// mode readers do not hold writers off; such a file is read by the caller alone.) The helper
-// opens the file by its path, and its half counts only when the file at the path is still
-// the one the caller's connection has open (device and inode); otherwise, or when the helper
-// fails, the caller reads that half itself. Throws CatalogueError on a failed read.
+// throughout, so that no commit can come between the two halves. (In WAL mode readers do not
+// hold writers off; such a file is read by the caller alone.) The helper opens the file by
+// its path, and its half counts only when the file at the path is still the one the caller's
+// connection has open (device and inode); otherwise, or when the helper fails, the caller
+// reads that half itself. Throws CatalogueError on a failed read.
 namespace NameScan {
 
 struct Source {
