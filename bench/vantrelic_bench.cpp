@@ -677,21 +677,39 @@ std::vector<Row> measureSize(int n, const QString& dir, Context& ctx) {
     err.flush();
     const QStringList names = main->listModel->names();
     std::mt19937 rng(7);
-    std::vector<double> moved, movedCpu, still, lookups;
-    auto timeKey = [&](QWidget* target, int key, const QString& text) {
-        const int before = main->selectedRow();
-        const double cpu = threadCpuMs();
+    std::vector<double> moved, movedCpu, movedBest, still, lookups;
+    auto keyOnce = [&](QWidget* target, int key, const QString& text) {
         QElapsedTimer t;
         t.start();
         sendKey(target, key, text);
         drain(paints);
-        const double ms = msSince(t);
-        if (main->selectedRow() != before) {
-            moved.push_back(ms);
-            movedCpu.push_back(threadCpuMs() - cpu);
-        } else {
+        return msSince(t);
+    };
+    auto timeKey = [&](QWidget* target, int key, const QString& text) {
+        const int before = main->selectedRow();
+        const QString typed = main->txtSearch->text();
+        const double cpu = threadCpuMs();
+        const double ms = keyOnce(target, key, text);
+        if (main->selectedRow() == before) {
             still.push_back(ms);
+            return;
         }
+        moved.push_back(ms);
+        movedCpu.push_back(threadCpuMs() - cpu);
+        // The same keystroke twice more, each time from the state it started from: a
+        // keystroke slow every time is the program's, one slow once was the machine's.
+        double best = ms;
+        for (int again = 0; again < 2; ++again) {
+            if (target == main->txtSearch)
+                main->txtSearch->setText(typed);
+            if (main->selectedRow() != before)
+                main->selectRow(before);
+            drain(paints);
+            if (main->selectedRow() != before || main->txtSearch->text() != typed)
+                break;
+            best = std::min(best, keyOnce(target, key, text));
+        }
+        movedBest.push_back(best);
     };
     if (!names.isEmpty()) {
         for (int i = 0; i < 100; ++i) {
@@ -727,6 +745,8 @@ std::vector<Row> measureSize(int n, const QString& dir, Context& ctx) {
         {QStringLiteral("  share within 4 ms"), percentWithin(moved, 4), 0, QStringLiteral("%")});
     rows.push_back({QStringLiteral("  worst in this thread's CPU time"), worst(movedCpu), 0,
                     QStringLiteral("ms")});
+    rows.push_back({QStringLiteral("  worst of each keystroke's fastest of three"),
+                    worst(movedBest), 0, QStringLiteral("ms")});
     rows.push_back({QStringLiteral("keystroke leaving the selection, median"), median(still), 0,
                     QStringLiteral("ms")});
     rows.push_back({QStringLiteral("  the list's prefix lookup alone, worst"), worst(lookups), 0,
