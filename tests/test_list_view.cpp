@@ -1,9 +1,13 @@
 #include "catalogue/CategoryListView.h"
+#include "ui/ElidingRows.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QListView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 namespace {
@@ -51,6 +55,17 @@ struct Pair {
     }
 };
 
+// A list view that hands out the options it draws its items with.
+class OptionsView : public QListView {
+public:
+    QStyleOptionViewItem optionFor(const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        return option;
+    }
+};
+
 } // namespace
 
 class TestListView : public QObject {
@@ -61,6 +76,8 @@ private slots:
     void keysMoveAsInAListView();
     void rowsAreWhereAListViewPutsThem();
     void clickSelectsTheRowUnderTheMouse();
+    void rowsLookAsTheStandardDelegateDrawsThem_data();
+    void rowsLookAsTheStandardDelegateDrawsThem();
 };
 
 void TestListView::keysMoveAsInAListView_data() {
@@ -131,6 +148,64 @@ void TestListView::clickSelectsTheRowUnderTheMouse() {
     Pair few(3);
     QTest::mouseClick(few.view.viewport(), Qt::LeftButton, {}, QPoint(10, 400));
     QVERIFY(few.view.selectionModel()->selectedRows().isEmpty());
+}
+
+void TestListView::rowsLookAsTheStandardDelegateDrawsThem_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("alignment");
+    const int normal = int(QStyle::State_Enabled | QStyle::State_Active);
+    QTest::newRow("plain") << normal << int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("selected") << (normal | int(QStyle::State_Selected))
+                              << int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("selected with focus")
+        << (normal | int(QStyle::State_Selected | QStyle::State_HasFocus))
+        << int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("under the mouse")
+        << (normal | int(QStyle::State_MouseOver)) << int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("window inactive, selected")
+        << int(QStyle::State_Enabled | QStyle::State_Selected)
+        << int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("disabled") << int(QStyle::State_Active) << int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("top") << normal << int(Qt::AlignLeft | Qt::AlignTop);
+    QTest::newRow("bottom, right") << normal << int(Qt::AlignRight | Qt::AlignBottom);
+}
+
+// The main list's rows are drawn more cheaply than the standard delegate draws them, and
+// must look the same: short, cut and multi-line names, in every state of a row.
+void TestListView::rowsLookAsTheStandardDelegateDrawsThem() {
+    QFETCH(int, state);
+    QFETCH(int, alignment);
+    QStringListModel model({QStringLiteral("Doom"), QStringLiteral("Сапёр — «Ёжик» №7"),
+                            QStringLiteral("Очень длинное название записи, которое не помещается"),
+                            QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"),
+                            QStringLiteral("Две\nстроки"), QStringLiteral("x")});
+    OptionsView view;
+    view.setModel(&model);
+    ElideLongRows(&view);
+    view.resize(257, 485);
+    QStyledItemDelegate standard;
+    for (int cell = 0; cell < model.rowCount() * 3; ++cell) {
+        const int row = cell / 3;
+        const QModelIndex index = model.index(row);
+        QStyleOptionViewItem option = view.optionFor(index);
+        // Rows of odd and even heights, the text's own among them.
+        option.rect = QRect(3, 2, 220, 14 + cell % 3);
+        option.state = QStyle::State(state);
+        option.displayAlignment = Qt::Alignment(alignment);
+        QImage expected(240, 20, QImage::Format_ARGB32_Premultiplied);
+        QImage actual(expected.size(), expected.format());
+        expected.fill(Qt::magenta);
+        actual.fill(Qt::magenta);
+        {
+            QPainter p(&expected);
+            standard.paint(&p, option, index);
+        }
+        {
+            QPainter p(&actual);
+            view.itemDelegate()->paint(&p, option, index);
+        }
+        QVERIFY2(actual == expected, qPrintable(model.index(row).data().toString()));
+    }
 }
 
 QTEST_MAIN(TestListView)

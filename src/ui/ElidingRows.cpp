@@ -1,12 +1,18 @@
 #include "ui/ElidingRows.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace {
@@ -22,6 +28,80 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setWidth(m_list->viewport()->width());
         return size;
+    }
+
+    // A row of plain text drawn as the style draws an item view's item, with its text laid
+    // out twice (for its place, and for the drawing; three times when it is cut). The style's
+    // own way lays each name out four or five times (for the places of a check box, an icon
+    // and the text, for the cut, for the drawing), and repainting the list is most of a
+    // keystroke that scrolls it. Anything but plain text is left to the style.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        constexpr auto kOther = QStyleOptionViewItem::HasCheckIndicator |
+                                QStyleOptionViewItem::HasDecoration |
+                                QStyleOptionViewItem::WrapText;
+        if ((opt.features & kOther) || opt.text.isEmpty() ||
+            opt.text.contains(QChar::LineSeparator) || (opt.state & QStyle::State_Editing) ||
+            opt.direction != Qt::LeftToRight) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setClipRect(opt.rect);
+        const QRect itemText = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+        QPalette::ColorGroup cg =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        painter->setPen(opt.palette.color(
+            cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = itemText.adjusted(margin, 0, -margin, 0);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const qreal height = line.height();
+        if (line.naturalTextWidth() > textRect.width()) {
+            // Cut as the style cuts it, and laid out again as it lays the cut text out.
+            const QString cut =
+                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
+            layout.setText(cut);
+            layout.beginLayout();
+            line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+        }
+        layout.draw(painter,
+                    QPointF(textRect.x(), linesTop(opt.displayAlignment, textRect, height)));
+
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup fg =
+                (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor = opt.palette.color(
+                fg, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
     }
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -67,6 +147,18 @@ protected:
     }
 
 private:
+    // Where lines of that height start in the rect, by the vertical alignment.
+    static qreal linesTop(Qt::Alignment alignment, const QRect& rect, qreal height) {
+        switch (alignment & Qt::AlignVertical_Mask) {
+        case Qt::AlignTop:
+            return rect.top();
+        case Qt::AlignBottom:
+            return rect.top() + rect.height() - height;
+        default:
+            return (rect.top() + rect.bottom() - height) / 2;
+        }
+    }
+
     QListView* m_list;
     QObject* m_viewport;
 };
