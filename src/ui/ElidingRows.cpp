@@ -70,22 +70,22 @@ public:
         textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
         QTextLayout layout(opt.text, opt.font);
         layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(textRect.width());
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
+        // One line as wide as the text's place, at the layout's origin.
+        auto layOut = [&layout, width = textRect.width()] {
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            return line;
+        };
+        const QTextLine line = layOut();
         const qreal height = line.height();
         if (line.naturalTextWidth() > textRect.width()) {
             // Cut as the style cuts it, and laid out again as it lays the cut text out.
-            const QString cut =
-                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
-            layout.setText(cut);
-            layout.beginLayout();
-            line = layout.createLine();
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-            layout.endLayout();
+            layout.setText(
+                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()));
+            layOut();
         }
         layout.draw(painter,
                     QPointF(textRect.x(), linesTop(opt.displayAlignment, textRect, height)));
