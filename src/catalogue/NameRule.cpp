@@ -8,8 +8,14 @@ namespace NameRule {
 
 namespace {
 
-// One code point of UTF-8; a byte that does not start a valid sequence stands for itself,
-// offset past the last code point.
+// A pair of surrogates at i and i + 1.
+bool pairAt(QStringView s, qsizetype i) {
+    return i >= 0 && i + 1 < s.size() && QChar::isHighSurrogate(s[i].unicode()) &&
+           QChar::isLowSurrogate(s[i + 1].unicode());
+}
+
+} // namespace
+
 char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
     const unsigned char c = *p++;
     if (c < 0x80)
@@ -38,14 +44,6 @@ char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
     p += extra;
     return cp;
 }
-
-// A pair of surrogates at i and i + 1.
-bool pairAt(QStringView s, qsizetype i) {
-    return i >= 0 && i + 1 < s.size() && QChar::isHighSurrogate(s[i].unicode()) &&
-           QChar::isLowSurrogate(s[i + 1].unicode());
-}
-
-} // namespace
 
 namespace detail {
 

@@ -43,6 +43,10 @@ int compareUtf8(const char* a, qsizetype sizeA, const char* b, qsizetype sizeB);
 // A hash of the folded name in UTF-8, never 0: names equal under compareUtf8 share it.
 std::uint64_t hashUtf8(const char* p, qsizetype size);
 
+// One code point of UTF-8, moving p past it. A byte that starts no valid sequence is taken
+// alone and stands for itself as 0x110000 plus its value, past every code point.
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end);
+
 // The place of one code point in the order; equal exactly when the folded code points are.
 inline std::uint32_t weight(char32_t cp) {
     const char32_t f = fold(cp);

@@ -76,34 +76,6 @@ inline int byteOfChar(char32_t c) {
     return -1;
 }
 
-// One code point of valid UTF-8, or -1 (the name then stays in UTF-8 and is read as Qt reads
-// it).
-inline long nextUtf8(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra;
-    char32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else {
-        return -1;
-    }
-    if (end - p < extra)
-        return -1;
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return -1;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return long(cp);
-}
-
 } // namespace
 
 // ---- PackedNames ----
@@ -142,8 +114,8 @@ void PackedNames::append(const char* utf8, std::size_t length, qint64 row) {
                 continue;
             }
         }
-        const long cp = nextUtf8(p, end);
-        const int b = cp < 0 ? -1 : byteOfChar(char32_t(cp));
+        // Invalid UTF-8 decodes past every code point, so it has no byte either.
+        const int b = byteOfChar(NameRule::nextCodePoint(p, end));
         if (b < 0) {
             packed = false;
             break;
