@@ -3,17 +3,11 @@
 // SERVER, answering Yes to the question, and ends when the window closes. The crash test
 // kills it at chosen moments. Prints the boxes it was shown, one per line.
 #include "app/AppPath.h"
-#include "app/Shell.h"
-#include "catalogue/CurrentCategory.h"
-#include "support/RecordingLauncher.h"
-#include "support/ScriptedService.h"
-#include "ui/Dialogs.h"
+#include "support/UpdateChild.h"
 #include "ui/VistaButton.h"
 #include "update/frmUpdate.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -25,18 +19,11 @@ int main(int argc, char* argv[]) {
     if (argc != 3)
         return 2;
     AppPath::set(QString::fromLocal8Bit(argv[1]));
-    Dialogs::ScriptedService dialogs;
-    dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Ok, Dialogs::Answer::No};
-    Dialogs::setService(&dialogs);
-    Shell::RecordingLauncher launcher;
-    Shell::setLauncher(&launcher);
-
-    CurrentCategory category;
-    if (!category.load(QStringLiteral("Programs")))
+    UpdateChild child;
+    if (!child.open(QStringLiteral("Programs"), QString::fromLocal8Bit(argv[2])))
         return 3;
-    QPointer<frmUpdate> w = new frmUpdate(nullptr, category);
-    w->show();
-    w->cmbServer->setEditText(QString::fromLocal8Bit(argv[2]));
+    QPointer<frmUpdate> w = child.w;
+    const Dialogs::ScriptedService& dialogs = child.dialogs;
     QObject::connect(w, &QObject::destroyed, &app, &QCoreApplication::quit);
     QTimer::singleShot(0, w, [w] { emit w->Command1->Click(); });
     // A check that ends with the window open (an error, no news) ends the run too.

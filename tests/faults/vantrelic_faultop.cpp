@@ -38,13 +38,11 @@
 #include "catalogue/CurrentCategory.h"
 #include "catalogue/Export.h"
 #include "screenshots/ScreenshotStore.h"
-#include "support/RecordingLauncher.h"
-#include "support/ScriptedService.h"
+#include "support/UpdateChild.h"
 #include "ui/VistaButton.h"
 #include "update/frmUpdate.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -121,18 +119,11 @@ int update(int argc, char** argv, const QString& appDir, const QString& table,
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AppPath::set(appDir);
-    Dialogs::ScriptedService dialogs;
-    dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Ok, Dialogs::Answer::No};
-    Dialogs::setService(&dialogs);
-    Shell::RecordingLauncher launcher;
-    Shell::setLauncher(&launcher);
-    CurrentCategory category;
-    if (const CategoryResult loaded = category.load(table); !loaded)
+    UpdateChild child;
+    if (const CategoryResult loaded = child.open(table, server); !loaded)
         return result(false, loaded.description);
-    QPointer<frmUpdate> w = new frmUpdate(nullptr, category);
-    w->show();
-    w->cmbServer->setEditText(server);
-    QCoreApplication::processEvents();
+    QPointer<frmUpdate> w = child.w;
+    const Dialogs::ScriptedService& dialogs = child.dialogs;
 
     if (fsize >= 0)
         limitFileSize(rlim_t(fsize));
