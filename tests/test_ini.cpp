@@ -31,6 +31,8 @@ private slots:
     void everyAnsiByteReadsAsTheCodePage();
     void noCache();
     void garbageAndHugeLines();
+    void readGrowsWithTheFile_data();
+    void readGrowsWithTheFile();
     void utf8ByteOrderMark();
     void unreadableFileIsNeverReplaced();
     void unwritableFolderFailsSilently();
@@ -397,6 +399,51 @@ void TestIni::garbageAndHugeLines() {
 }
 
 // A file an editor saved as UTF-8 with a byte-order mark stays UTF-8.
+// Lines that are no key must not make each line's search run on to the end of the file: the
+// bytes examined for one read grow with the file, not with its square.
+void TestIni::readGrowsWithTheFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("junkLine");
+    QTest::addColumn<QByteArray>("eol");
+    QTest::newRow("settings, lines without =")
+        << "Options.ini" << QByteArray("junk line") << QByteArray("\r\n");
+    QTest::newRow("settings, sections without ]")
+        << "Options.ini" << QByteArray("[junk") << QByteArray("\r\n");
+    QTest::newRow("settings, LF only") << "Options.ini" << QByteArray("junk") << QByteArray("\n");
+    QTest::newRow("settings, CR only") << "Options.ini" << QByteArray("junk") << QByteArray("\r");
+    QTest::newRow("language, lines without =")
+        << "Language.ini" << QByteArray("мусор") << QByteArray("\r\n");
+}
+
+void TestIni::readGrowsWithTheFile() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, junkLine);
+    QFETCH(QByteArray, eol);
+    TestEnv env;
+    const bool language = file == QLatin1String("Language.ini");
+    const auto examined = [&](int lines) {
+        QByteArray bytes;
+        const QByteArray junk = toAnsi(QString::fromUtf8(junkLine)) + eol;
+        bytes.reserve(junk.size() * lines + 64);
+        for (int i = 0; i < lines; ++i)
+            bytes += junk;
+        bytes += toAnsi(language ? QStringLiteral("[Падонак]") : QStringLiteral("[Main]")) + eol +
+                 "Caption=1" + eol;
+        env.writeBytes(file, bytes);
+        const quint64 before = INI::bytesExamined();
+        const QString value = language ? ReadLangIni("Caption", "d") : ReadIni("Caption", "d");
+        const quint64 after = INI::bytesExamined();
+        return value == QLatin1String("1") ? after - before : 0;
+    };
+    const quint64 small = examined(50000);
+    const quint64 large = examined(200000);
+    QVERIFY(small > 0 && large > 0);
+    QVERIFY2(large <= 5 * small, qPrintable(QStringLiteral("%1 bytes for 50,000 lines, %2 for "
+                                                           "200,000")
+                                                .arg(small)
+                                                .arg(large)));
+}
+
 void TestIni::utf8ByteOrderMark() {
     TestEnv env;
     const QByteArray bom("\xEF\xBB\xBF");

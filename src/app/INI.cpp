@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -40,6 +42,20 @@ struct Encoding {
         return Ansi::encode(text);
     }
 };
+
+std::atomic<quint64> g_examined{0};
+
+// The first c in [from, to), or -1. Every search of the file goes through here, so that the
+// bytes examined can be counted.
+qsizetype findIn(const QByteArray& data, char c, qsizetype from, qsizetype to) {
+    if (from >= to)
+        return -1;
+    const char* base = data.constData();
+    const void* hit = std::memchr(base + from, c, size_t(to - from));
+    const qsizetype pos = hit ? static_cast<const char*>(hit) - base : -1;
+    g_examined.fetch_add(quint64((hit ? pos + 1 : to) - from), std::memory_order_relaxed);
+    return pos;
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -96,13 +112,15 @@ Parsed parseLine(const QByteArray& data, const Line& line) {
     if (data[b] == '[') {
         p.kind = LineKind::Section;
         p.nameBegin = b + 1;
-        qsizetype close = data.indexOf(']', b + 1);
-        p.nameEnd = (close < 0 || close > e) ? e : close;
+        // Searches stop at the line's end: a file of many lines that are no key must not
+        // be searched to its end once for each of them.
+        const qsizetype close = findIn(data, ']', b + 1, e);
+        p.nameEnd = close < 0 ? e : close;
         trim(data, p.nameBegin, p.nameEnd);
         return p;
     }
-    const qsizetype eq = data.indexOf('=', b);
-    if (eq < 0 || eq >= e)
+    const qsizetype eq = findIn(data, '=', b, e);
+    if (eq < 0)
         return p; // not a key: ignored by lookups, kept by writes
     p.kind = LineKind::Key;
     p.nameBegin = b;
@@ -129,9 +147,9 @@ public:
         // The next CR and LF are remembered, so that a file without one of them is not
         // searched to its end for every line.
         if (m_cr == -2 || (m_cr >= 0 && m_cr < m_pos))
-            m_cr = m_data.indexOf('\r', m_pos);
+            m_cr = findIn(m_data, '\r', m_pos, size);
         if (m_lf == -2 || (m_lf >= 0 && m_lf < m_pos))
-            m_lf = m_data.indexOf('\n', m_pos);
+            m_lf = findIn(m_data, '\n', m_pos, size);
         const qsizetype end = m_cr < 0 ? m_lf : (m_lf < 0 ? m_cr : qMin(m_cr, m_lf));
         line.hasEnd = true;
         if (end < 0) {
@@ -487,6 +505,10 @@ double ToNumber(const QString& text) {
         ++i;
     qsizetype used = 0;
     return scanNumber(QStringView(text).mid(i), used).value_or(0.0);
+}
+
+quint64 bytesExamined() {
+    return g_examined.load(std::memory_order_relaxed);
 }
 
 int ToInt16(const QString& text) {

@@ -37,6 +37,10 @@ QString GetProfileString(const QString& path, const QString& section, const QStr
 bool WriteProfileString(const QString& path, const QString& section, const QString& key,
                         const QString& value);
 
+// How many bytes of settings files the searches for line ends, "]" and "=" have looked at
+// in this process, so that tests can tell that the work grows with a file's length.
+quint64 bytesExamined();
+
 } // namespace INI
 
 using INI::ReadIni;
