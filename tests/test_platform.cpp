@@ -1,7 +1,9 @@
 #include "app/APIandFunc.h"
 #include "app/AppPath.h"
 #include "app/INI.h"
+#include "app/SaveFile.h"
 #include "app/Shell.h"
+#include "app/SystemError.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -13,7 +15,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +55,8 @@ private slots:
     void taskkillChoice();
     void processTableIsRead();
     void shellCommandRunsDetached();
+    void systemErrorTexts_data();
+    void systemErrorTexts();
     void explorerOpensFolderWithFileManager();
     void openLinkGoesToTheLauncher();
     void transparency_data();
@@ -272,6 +278,35 @@ void TestPlatform::shellCommandRunsDetached() {
     QVERIFY(!QFile::exists(marker)); // returned at once, without waiting
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, 10000);
     QVERIFY(!system.run("   ", Shell::Hide));
+}
+
+// The system's reasons come in Russian for the common failures, as they are for the rest.
+void TestPlatform::systemErrorTexts_data() {
+    QTest::addColumn<int>("errnum");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no space") << ENOSPC << "на диске нет свободного места";
+    QTest::newRow("permission") << EACCES << "нет прав доступа";
+    QTest::newRow("read-only") << EROFS << "диск доступен только для чтения";
+    QTest::newRow("not a folder") << ENOTDIR << "в пути есть файл там, где должна быть папка";
+    QTest::newRow("too large") << EFBIG << "файл слишком большой";
+    QTest::newRow("input/output") << EIO << "ошибка ввода-вывода";
+    QTest::newRow("missing") << ENOENT << "нет такого файла или папки";
+    QTest::newRow("anything else") << EMFILE << QString::fromLocal8Bit(std::strerror(EMFILE));
+}
+
+void TestPlatform::systemErrorTexts() {
+    QFETCH(int, errnum);
+    QFETCH(QString, expected);
+    QCOMPARE(systemErrorText(errnum), expected);
+    // A real file that fails the same way reports the same words.
+    if (errnum == ENOTDIR || errnum == ENOENT) {
+        TestEnv env;
+        env.writeBytes("file", "x");
+        const QString path = errnum == ENOTDIR ? env.path("file/inside") : env.path("no/inside");
+        QString reason;
+        QVERIFY(!SaveFile::replace(path, "bytes", &reason));
+        QCOMPARE(reason, expected);
+    }
 }
 
 void TestPlatform::explorerOpensFolderWithFileManager() {

@@ -1,5 +1,7 @@
 #include "app/SaveFile.h"
 
+#include "app/SystemError.h"
+
 #include <QSaveFile>
 
 namespace SaveFile {
@@ -19,7 +21,7 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error) {
     ok = ok && file.commit();
     if (!ok) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(file);
         file.cancelWriting();
     }
     return ok;

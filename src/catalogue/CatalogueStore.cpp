@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueStore.h"
 
+#include "app/SystemError.h"
 #include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/Categories.h"
 #include "catalogue/NameRule.h"
@@ -482,7 +483,7 @@ auto keepingIndexExact(Connection& conn, const QByteArray& quoted, F&& write) {
 }
 
 QString systemError(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return systemErrorText(err);
 }
 
 // Puts the finished file in place without ever replacing one that appeared meanwhile.

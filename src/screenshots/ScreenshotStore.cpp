@@ -2,6 +2,7 @@
 
 #include "app/AppPath.h"
 #include "app/SaveFile.h"
+#include "app/SystemError.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -251,10 +252,10 @@ bool copyInto(const QString& sourcePath, const QString& fileName, QString* error
 
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
-        return fail(sourcePath + QStringLiteral(": ") + source.errorString());
+        return fail(sourcePath + QStringLiteral(": ") + fileErrorText(source));
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
-        return fail(sourcePath + QStringLiteral(": ") + source.errorString());
+        return fail(sourcePath + QStringLiteral(": ") + fileErrorText(source));
     source.close();
 
     if (!QDir().mkpath(folderPath()))
@@ -274,7 +275,7 @@ bool remove(const QString& fileName, QString* error) {
     FolderListing::instance().forget();
     if (!isUsableFileName(fileName) || !file.remove()) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(file);
         return false;
     }
     return true;

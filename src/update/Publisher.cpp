@@ -1,6 +1,7 @@
 #include "update/Publisher.h"
 
 #include "app/Ansi.h"
+#include "app/SystemError.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
@@ -22,7 +23,7 @@
 namespace {
 
 QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemErrorText(errno);
 }
 
 QString problemText(UpdateServer::NameProblem problem) {

@@ -1,5 +1,7 @@
 #include "update/UrlDownloader.h"
 
+#include "app/SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,7 +29,7 @@ void initCurl() {
 }
 
 QString systemError(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return systemErrorText(err);
 }
 
 // One transfer under way: its handle, the temporary file its body goes to, and what the
