@@ -5,6 +5,7 @@
 #include "app/Shell.h"
 #include "app/SystemError.h"
 #include "support/TestEnv.h"
+#include "windows/Activation.h"
 
 #include <QDialog>
 #include <QDir>
@@ -54,7 +55,8 @@ private slots:
     void taskkillChoice_data();
     void taskkillChoice();
     void processTableIsRead();
-    void shellCommandRunsDetached();
+    void commandLineRunsWithoutShell_data();
+    void commandLineRunsWithoutShell();
     void systemErrorTexts_data();
     void systemErrorTexts();
     void explorerOpensFolderWithFileManager();
@@ -270,14 +272,54 @@ void TestPlatform::processTableIsRead() {
     }
 }
 
-void TestPlatform::shellCommandRunsDetached() {
+// A command line is split into a program and its words, never given to a shell: no
+// wildcards, no "$", no ";", and backslashes stay.
+void TestPlatform::commandLineRunsWithoutShell_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("activation: take ownership")
+        << Activation::kTakeOwnership.mid(QStringLiteral("takeown").size()).prepend("vtrecord")
+        << QStringList{"/F", "%windir%\\explorer.exe"};
+    QTest::newRow("activation: full access")
+        << Activation::kGrantFullAccess.mid(QStringLiteral("cacls").size()).prepend("vtrecord")
+        << QStringList{"%windir%\\explorer.exe", "/E", "/G", "%username%:F"};
+    QTest::newRow("shell characters are ordinary")
+        << "vtrecord $HOME * ~ a;b `id` >out |x &"
+        << QStringList{"$HOME", "*", "~", "a;b", "`id`", ">out", "|x", "&"};
+    QTest::newRow("double quotes group, single quotes do not")
+        << "vtrecord \"a b\"  'c d' C:\\Program\\ Files"
+        << QStringList{"a b", "'c", "d'", "C:\\Program\\", "Files"};
+    QTest::newRow("program alone") << "vtrecord" << QStringList{};
+}
+
+void TestPlatform::commandLineRunsWithoutShell() {
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, arguments);
     TestEnv env;
+    // A stand-in program on PATH writes its arguments, one a line, after a moment.
+    const QString bin = env.path("bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QByteArray record = QFile::encodeName(env.path("args.txt"));
+    env.writeBytes("bin/vtrecord", "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do printf '%s\\n' "
+                                   "\"$a\"; done > '" +
+                                       record + ".tmp'\nmv '" + record + ".tmp' '" + record +
+                                       "'\n");
+    QFile::setPermissions(env.path("bin/vtrecord"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    Restore path([oldPath] { qputenv("PATH", oldPath); });
+    qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+
     Shell::SystemLauncher system;
-    const QString marker = env.path("ran it.txt");
-    QVERIFY(system.run("sleep 0.2; echo done > '" + marker + "'", Shell::Hide));
-    QVERIFY(!QFile::exists(marker)); // returned at once, without waiting
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, 10000);
+    QVERIFY(system.run(commandLine, Shell::Hide));
+    QVERIFY(!QFile::exists(env.path("args.txt"))); // returned at once, without waiting
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(env.path("args.txt")), 10000);
+    QStringList got = QString::fromUtf8(env.readBytes("args.txt")).split(QLatin1Char('\n'));
+    got.removeLast(); // after the last line end
+    QCOMPARE(got, arguments);
+
     QVERIFY(!system.run("   ", Shell::Hide));
+    QVERIFY(!system.run("vt-no-such-program-here a b", Shell::Hide));
 }
 
 // The system's reasons come in Russian for the common failures, as they are for the rest.

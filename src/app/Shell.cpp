@@ -20,30 +20,6 @@ namespace {
 
 Shell::Launcher* g_launcher = nullptr;
 
-// Splits a command line into words; a double-quoted part may hold blanks.
-QStringList splitWords(const QString& commandLine) {
-    QStringList words;
-    QString current;
-    bool quoted = false, inWord = false;
-    for (const QChar c : commandLine) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c.isSpace() && !quoted) {
-            if (inWord)
-                words << current;
-            current.clear();
-            inWord = false;
-        } else {
-            current += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << current;
-    return words;
-}
-
 // "taskkill ... /IM pattern ...": the image pattern, or an empty text when there is none.
 QString taskkillPattern(const QStringList& words) {
     for (qsizetype i = 1; i + 1 < words.size(); ++i) {
@@ -129,7 +105,7 @@ bool SystemLauncher::run(const QString& commandLine, int showMode) {
     const QString line = commandLine.trimmed();
     if (line.isEmpty())
         return false;
-    const QStringList words = splitWords(line);
+    const QStringList words = QProcess::splitCommand(line);
     const QString verb = words.value(0);
 
     if (verb.compare(QLatin1String("taskkill"), Qt::CaseInsensitive) == 0) {
@@ -151,7 +127,10 @@ bool SystemLauncher::run(const QString& commandLine, int showMode) {
         return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
     }
 
-    return QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    // As the Windows program started it: the program itself, with the words as they are.
+    if (verb.isEmpty())
+        return false;
+    return QProcess::startDetached(verb, words.mid(1));
 }
 
 bool SystemLauncher::open(const QString& target) {

@@ -21,8 +21,11 @@ class Launcher {
 public:
     virtual ~Launcher() = default;
     // Starts a command line and never waits for it. "taskkill /F /IM pattern" ends the
-    // matching processes, "explorer path" opens the folder in the desktop's file manager,
-    // anything else runs through /bin/sh -c. False when the command could not be started.
+    // matching processes (see killProcesses), "explorer path" opens the folder in the
+    // desktop's file manager, anything else is split into a program and its arguments as
+    // QProcess::splitCommand does (blanks separate, double quotes group, backslashes are
+    // ordinary) and started directly: no shell, so no wildcards and no "$" expansion.
+    // False when the command could not be started.
     virtual bool run(const QString& commandLine, int showMode) = 0;
     // Opens a web address, a mailto: link or a file with the desktop's handler.
     virtual bool open(const QString& target) = 0;

@@ -30,8 +30,8 @@ public:
     QTimer* Timer1 = nullptr; // the 32-bit activation program, one second after the start
     QTimer* Timer2 = nullptr; // the 64-bit one
 
-    // The command lines, run as written: the percent-sign variables are the shell's to
-    // expand, never the program's.
+    // The command lines, run as written and without a shell, as the Windows program started
+    // them: the percent-sign variables and the backslashes reach the command unchanged.
     static const QString kTakeOwnership;
     static const QString kGrantFullAccess;
     static const QString kStopShell;
