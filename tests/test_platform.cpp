@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -51,7 +52,8 @@ private slots:
     void fileExists_data();
     void fileExists();
     void matchingFiles();
-    void taskkillEndsMatchingProcessesOnly();
+    void taskkillEndsOnlyWhatItChose_data();
+    void taskkillEndsOnlyWhatItChose();
     void taskkillChoice_data();
     void taskkillChoice();
     void processTableIsRead();
@@ -169,32 +171,72 @@ void TestPlatform::matchingFiles() {
     QCOMPARE(MatchingFiles(env.path("Нет"), QStringLiteral("*")), QStringList());
 }
 
-void TestPlatform::taskkillEndsMatchingProcessesOnly() {
-    TestEnv env;
-    const QString victimPath = env.path("vtkilltest_sleeper");
-    const QString bystanderPath = env.path("vtother_sleeper");
+// Real processes, all started here under names unique to this run (another run of the
+// suite may be killing its own at the same time), so that nothing else is ever signalled.
+void TestPlatform::taskkillEndsOnlyWhatItChose_data() {
+    QTest::addColumn<bool>("pidfd");
+    QTest::newRow("held by pidfds") << true;
+    QTest::newRow("without pidfds, checked again before the signal") << false;
+}
+
+void TestPlatform::taskkillEndsOnlyWhatItChose() {
+    QFETCH(bool, pidfd);
+    TestEnv env; // records the program's own end instead of exiting
+    Restore restore([] {
+        Shell::setOwnExecutable({});
+        Shell::setPidfdUsed(true);
+    });
+    Shell::setPidfdUsed(pidfd);
+    const QString tag = QStringLiteral("vt%1x%2")
+                            .arg(::getpid())
+                            .arg(QRandomGenerator::global()->generate(), 0, 36);
+    // "The program" is a copy of sleep made for this run: a file no other run shares. The
+    // renamed copy is the same file under another name; the others are files of their own.
+    const QString program = env.path(tag + "prog");
+    const QString renamed = env.path(tag + "renamed");
+    const QString victimPath = env.path(tag + "victim");
+    const QString bystanderPath = env.path(tag + "other");
+    QVERIFY(QFile::copy("/bin/sleep", program));
+    QVERIFY(::link(QFile::encodeName(program).constData(),
+                   QFile::encodeName(renamed).constData()) == 0);
     QVERIFY(QFile::copy("/bin/sleep", victimPath));
     QVERIFY(QFile::copy("/bin/sleep", bystanderPath));
+    Shell::setOwnExecutable(program);
 
-    QProcess victim, victim2, bystander;
+    QProcess copy, renamedCopy, victim, victim2, bystander;
+    copy.start(program, {"60"});
+    renamedCopy.start(renamed, {"60"});
     victim.start(victimPath, {"60"});
     victim2.start(victimPath, {"61"});
     bystander.start(bystanderPath, {"60"});
-    QVERIFY(victim.waitForStarted() && victim2.waitForStarted() && bystander.waitForStarted());
+    for (QProcess* p : {&copy, &renamedCopy, &victim, &victim2, &bystander})
+        QVERIFY(p->waitForStarted());
 
+    // By name: the matching processes, nothing else, and not this one.
     Shell::SystemLauncher system;
-    QVERIFY(system.run("TASKKILL /f /im VTKILLTEST*", Shell::MinimizedFocus));
+    QVERIFY(system.run("TASKKILL /f /im " + tag.toUpper() + "VICTIM*", Shell::MinimizedFocus));
     QVERIFY(victim.waitForFinished(10000));
     QVERIFY(victim2.waitForFinished(10000));
     QCOMPARE(victim.exitStatus(), QProcess::CrashExit);
     QCOMPARE(victim2.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(env.exitRequests, 0);
+
+    // The close's pattern: the copies of the program's file, whatever their names, then
+    // this process itself, although neither its name nor its file is the program's.
+    QVERIFY(system.run("taskkill /F /IM Vantrelic*", Shell::MinimizedFocus));
+    QVERIFY(copy.waitForFinished(10000));
+    QVERIFY(renamedCopy.waitForFinished(10000));
+    QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(renamedCopy.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(env.exitRequests, 1);
     QCOMPARE(bystander.state(), QProcess::Running);
     QVERIFY(alive(bystander.processId()));
 
-    // Direct call: the count of processes signalled; nothing matches any more.
-    QCOMPARE(Shell::killProcesses("vtkilltest_sleep?r"), 0);
-    QCOMPARE(Shell::killProcesses("VTOTHER_*"), 1);
+    // Direct call: the count of processes ended; nothing matches any more.
+    QCOMPARE(Shell::killProcesses(tag + "victi?"), 0);
+    QCOMPARE(Shell::killProcesses(tag + "OTHER"), 1);
     QVERIFY(bystander.waitForFinished(10000));
+    QCOMPARE(env.exitRequests, 1);
 
     // Not a command it can carry out.
     QVERIFY(!system.run("taskkill /F", Shell::MinimizedFocus));
@@ -203,42 +245,65 @@ void TestPlatform::taskkillEndsMatchingProcessesOnly() {
 void TestPlatform::taskkillChoice_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<qint64>("user");
+    QTest::addColumn<qint64>("self");
+    QTest::addColumn<bool>("exeKnown");
     QTest::addColumn<QList<qint64>>("expected");
     using L = QList<qint64>;
-    QTest::newRow("every process") << "*" << qint64(1000) << L{100, 160, 170, 210, 150};
-    QTest::newRow("every copy of the program") << "vantrelic*" << qint64(1000) << L{160, 150};
-    QTest::newRow("one name, any letter case") << "sleep.exe" << qint64(1000) << L{170, 210};
-    QTest::newRow("one wildcard letter") << "SLEEP.EX?" << qint64(1000) << L{170, 210};
-    QTest::newRow("the program alone") << "vantrelic" << qint64(1000) << L{150};
-    QTest::newRow("a kernel thread's name") << "kworker*" << qint64(1000) << L{};
-    QTest::newRow("init's name") << "init" << qint64(1000) << L{};
-    QTest::newRow("no name") << "" << qint64(1000) << L{};
+    const qint64 me = 1000;
+    QTest::newRow("wildcards only") << "*" << me << qint64(150) << true << L{};
+    QTest::newRow("wildcards only, mixed") << "?*" << me << qint64(150) << true << L{};
+    QTest::newRow("wildcards only, doubled") << "**" << me << qint64(150) << true << L{};
+    QTest::newRow("every copy of the program")
+        << "vantrelic*" << me << qint64(150) << true << L{160, 220, 150};
+    QTest::newRow("every copy, any letter case")
+        << "VANTRELIC*" << me << qint64(150) << true << L{160, 220, 150};
+    QTest::newRow("a renamed copy closing")
+        << "Vantrelic*" << me << qint64(220) << true << L{150, 160, 220};
+    QTest::newRow("copies, own file unknown")
+        << "Vantrelic*" << me << qint64(150) << false << L{150};
+    QTest::newRow("copies, as root") << "Vantrelic*" << qint64(0) << qint64(150) << true << L{150};
+    QTest::newRow("one name, any letter case")
+        << "sleep.exe" << me << qint64(150) << true << L{170, 210};
+    QTest::newRow("one wildcard letter") << "SLEEP.EX?" << me << qint64(150) << true << L{170, 210};
+    QTest::newRow("the program alone") << "vantrelic" << me << qint64(150) << true << L{150};
+    QTest::newRow("the publisher by name") << "vantrelic-*" << me << qint64(150) << true << L{230};
+    QTest::newRow("a kernel thread's name") << "kworker*" << me << qint64(150) << true << L{};
+    QTest::newRow("init's name") << "init" << me << qint64(150) << true << L{};
+    QTest::newRow("no name") << "" << me << qint64(150) << true << L{};
     // Run by the administrator, the program still spares init and the kernel's threads.
-    QTest::newRow("every process, as root") << "*" << qint64(0) << L{};
-    QTest::newRow("init's name, as root") << "init" << qint64(0) << L{};
-    QTest::newRow("another user") << "*" << qint64(1001) << L{180};
+    QTest::newRow("init's name, as root") << "init" << qint64(0) << qint64(150) << true << L{};
+    QTest::newRow("another user") << "sleep*" << qint64(1001) << qint64(150) << true << L{180};
 }
 
 void TestPlatform::taskkillChoice() {
     QFETCH(QString, pattern);
     QFETCH(qint64, user);
+    QFETCH(qint64, self);
+    QFETCH(bool, exeKnown);
     QFETCH(QList<qint64>, expected);
-    // pid, parent, owner, image, kernel flag. The program is 150, run by user 1000.
+    const Shell::FileId program{8, 42}, publisher{8, 43}, sleep{8, 44};
+    // pid, parent, owner, image, kernel flag, executable. The program is 150 (or the
+    // renamed copy 220), run by user 1000.
     const QList<Shell::ProcessInfo> table = {
-        {1, 0, 0, "init", false},
+        {1, 0, 0, "init", false, {8, 1}},
         {2, 0, 0, "kthreadd", true},
         {3, 2, 0, "kworker/0:1", false}, // a kernel thread whose flag could not be read
         {4, 2, 0, "sleep.exe", true},
-        {100, 1, 1000, "bash", false},
-        {150, 100, 1000, "vantrelic", false},
-        {160, 100, 1000, "Vantrelic 3.9", false},
-        {170, 100, 1000, "sleep.exe", false},
-        {180, 1, 1001, "sleep.exe", false},
-        {190, 100, -1, "sleep.exe", false}, // set-user-id: not the user's alone
+        {100, 1, 1000, "bash", false, {8, 2}},
+        {150, 100, 1000, "vantrelic", false, program},
+        {160, 100, 1000, "Vantrelic 3.9", false, program},
+        {170, 100, 1000, "sleep.exe", false, sleep},
+        {180, 1, 1001, "sleep.exe", false, sleep},
+        {190, 100, -1, "sleep.exe", false, sleep}, // set-user-id: not the user's alone
         {200, 100, 1000, "", false},
-        {210, 100, 1000, "SLEEP.EXE", false},
+        {210, 100, 1000, "SLEEP.EXE", false, sleep},
+        {220, 100, 1000, "vt", false, program},
+        {230, 100, 1000, "vantrelic-publish", false, publisher},
+        {240, 1, 1001, "vantrelic", false, program}, // another user's copy
     };
-    QCOMPARE(Shell::processesToKill(table, pattern, 150, user), expected);
+    QCOMPARE(
+        Shell::processesToKill(table, pattern, self, user, exeKnown ? program : Shell::FileId{}),
+        expected);
 }
 
 void TestPlatform::processTableIsRead() {
@@ -255,13 +320,17 @@ void TestPlatform::processTableIsRead() {
     QCOMPARE(self.image, QStringLiteral("test_platform"));
     QCOMPARE(self.parent, qint64(::getppid()));
     QVERIFY(!self.kernelThread);
+    QVERIFY(self.startTime > 0);
+    QVERIFY(self.exe.isValid());
+    QVERIFY(self.exe == Shell::fileId(QCoreApplication::applicationFilePath()));
     // Where the kernel's threads are visible at all, they are told apart.
     const Shell::ProcessInfo kthreadd = find(2);
     if (kthreadd.pid == 2 && kthreadd.parent == 0)
         QVERIFY(kthreadd.kernelThread);
-    // Nothing in the real table is chosen by "*" but this user's own ordinary processes.
+    // Nothing in the real table is chosen by a broad name but this user's own ordinary
+    // processes, and this one last.
     const QList<qint64> all = Shell::processesToKill(
-        table, QStringLiteral("*"), QCoreApplication::applicationPid(), ::geteuid());
+        table, QStringLiteral("*t*"), QCoreApplication::applicationPid(), ::geteuid());
     QVERIFY(!all.isEmpty());
     QCOMPARE(all.last(), QCoreApplication::applicationPid());
     for (const qint64 pid : all) {

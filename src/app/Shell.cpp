@@ -1,6 +1,7 @@
 #include "app/Shell.h"
 
 #include "app/APIandFunc.h"
+#include "app/AppExit.h"
 #include "app/AppPath.h"
 
 #include <QDesktopServices>
@@ -11,14 +12,20 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
 Shell::Launcher* g_launcher = nullptr;
+QString g_ownExecutable; // empty: the running one
+bool g_pidfdUsed = true;
 
 // "taskkill ... /IM pattern ...": the image pattern, or an empty text when there is none.
 QString taskkillPattern(const QStringList& words) {
@@ -49,9 +56,10 @@ QString processImageName(const QString& procDir) {
     return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
 }
 
-// Parent and kernel-thread flag from /proc/<pid>/stat. The command name in parentheses
-// may itself hold blanks and parentheses, so the fields are counted from the last ')':
-// state, parent, group, session, terminal, terminal group, flags.
+// Parent, kernel-thread flag and start time from /proc/<pid>/stat. The command name in
+// parentheses may itself hold blanks and parentheses, so the fields are counted from the
+// last ')': state, parent, group, session, terminal, terminal group, flags, four fault
+// counts, four times, priority, nice, threads, an unused field, start time.
 bool readStat(const QString& procDir, Shell::ProcessInfo& info) {
     QFile stat(procDir + QLatin1String("/stat"));
     if (!stat.open(QIODevice::ReadOnly))
@@ -61,10 +69,11 @@ bool readStat(const QString& procDir, Shell::ProcessInfo& info) {
     if (close < 0)
         return false;
     const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-    if (fields.size() < 7)
+    if (fields.size() < 20)
         return false;
     bool parentOk = false, flagsOk = false;
     info.parent = fields.at(1).toLongLong(&parentOk);
+    info.startTime = fields.at(19).toULongLong();
     const qulonglong flags = fields.at(6).toULongLong(&flagsOk);
     constexpr qulonglong kKernelThreadFlag = 0x00200000; // PF_KTHREAD
     info.kernelThread = flagsOk && (flags & kKernelThreadFlag);
@@ -93,6 +102,67 @@ qint64 readOwner(const QString& procDir) {
         return real;
     }
     return -1;
+}
+
+// A process chosen to be ended: its pid and, where the system has them, a pidfd that keeps
+// naming that very process even after it exits and its pid is reused.
+struct Held {
+    Shell::ProcessInfo info;
+    int fd = -1;
+};
+
+int openPidfd(qint64 pid) {
+#ifdef SYS_pidfd_open
+    if (g_pidfdUsed)
+        return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+bool pidfdSignal(int fd, int sig) {
+#ifdef SYS_pidfd_send_signal
+    return ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0) == 0;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(sig);
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+// Whether the process now at the pid is still the one the scan saw: the same start time and
+// the same executable file.
+bool stillTheSame(const Shell::ProcessInfo& scanned) {
+    const QString dir = QStringLiteral("/proc/%1").arg(scanned.pid);
+    Shell::ProcessInfo now;
+    if (!readStat(dir, now) || now.startTime != scanned.startTime)
+        return false;
+    return !scanned.exe.isValid() || Shell::fileId(dir + QLatin1String("/exe")) == scanned.exe;
+}
+
+// Takes hold of a scanned process: opens its pidfd, then checks that the process behind it
+// is the scanned one. The check reads /proc by pid, so it counts only if the pidfd's process
+// is still alive afterwards (its pid cannot have been reused while it lives).
+std::optional<Held> hold(const Shell::ProcessInfo& scanned) {
+    Held h{scanned, openPidfd(scanned.pid)};
+    if (h.fd < 0 && errno == ESRCH)
+        return std::nullopt; // gone already
+    const bool same = stillTheSame(scanned) && (h.fd < 0 || pidfdSignal(h.fd, 0));
+    if (!same) {
+        if (h.fd >= 0)
+            ::close(h.fd);
+        return std::nullopt;
+    }
+    return h;
+}
+
+bool signalHeld(const Held& h) {
+    if (h.fd >= 0)
+        return pidfdSignal(h.fd, SIGKILL);
+    // Without a pidfd the check is repeated as late as possible; the gap left is a pid
+    // reused within microseconds with the same start tick.
+    return stillTheSame(h.info) && ::kill(pid_t(h.info.pid), SIGKILL) == 0;
 }
 
 } // namespace
@@ -168,6 +238,7 @@ QList<ProcessInfo> runningProcesses() {
             continue;
         info.owner = readOwner(dir);
         info.image = processImageName(dir);
+        info.exe = fileId(dir + QLatin1String("/exe"));
         list << info;
     }
     std::sort(list.begin(), list.end(),
@@ -176,9 +247,10 @@ QList<ProcessInfo> runningProcesses() {
 }
 
 QList<qint64> processesToKill(const QList<ProcessInfo>& processes, const QString& imagePattern,
-                              qint64 self, qint64 user) {
-    if (imagePattern.isEmpty())
+                              qint64 self, qint64 user, const FileId& ownExe) {
+    if (imagePattern.isEmpty() || isWildcardOnly(imagePattern))
         return {};
+    const bool copies = imagePattern.compare(kOwnCopiesPattern, Qt::CaseInsensitive) == 0;
     // Where the kernel's own threads are visible, their parent is process 2 (kthreadd),
     // which has no parent itself; that tells them apart also when no flag says so.
     const bool kthreaddListed =
@@ -194,7 +266,8 @@ QList<qint64> processesToKill(const QList<ProcessInfo>& processes, const QString
         // Like taskkill for an ordinary user: only one's own processes.
         if (p.owner < 0 || p.owner != user)
             continue;
-        if (p.image.isEmpty() || !WildcardMatch(imagePattern, p.image))
+        if (copies ? !ownExe.isValid() || p.exe != ownExe
+                   : p.image.isEmpty() || !WildcardMatch(imagePattern, p.image))
             continue;
         if (p.pid == self) {
             selfMatches = true;
@@ -203,24 +276,64 @@ QList<qint64> processesToKill(const QList<ProcessInfo>& processes, const QString
         if (!chosen.contains(p.pid))
             chosen << p.pid;
     }
-    // This process goes last, so that every other match has been signalled first.
-    if (selfMatches)
+    // This process goes last, so that every other match has been signalled first. Closing
+    // the program through its own copies' pattern ends it under whatever name it runs.
+    if (selfMatches || copies)
         chosen << self;
     return chosen;
 }
 
 int killProcesses(const QString& imagePattern) {
     const qint64 self = ::getpid();
-    const QList<qint64> victims =
-        processesToKill(runningProcesses(), imagePattern, self, ::geteuid());
-    int signalled = 0;
+    const FileId ownExe =
+        fileId(g_ownExecutable.isEmpty() ? QStringLiteral("/proc/self/exe") : g_ownExecutable);
+    const QList<ProcessInfo> table = runningProcesses();
+    const QList<qint64> victims = processesToKill(table, imagePattern, self, ::geteuid(), ownExe);
+
+    // Every other process is held and checked before any signal goes out.
+    QList<Held> held;
     for (const qint64 pid : victims) {
         if (pid == self)
-            std::fflush(nullptr);
-        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
-            ++signalled;
+            continue;
+        const auto scanned = std::find_if(table.begin(), table.end(),
+                                          [pid](const ProcessInfo& p) { return p.pid == pid; });
+        if (scanned != table.end())
+            if (const std::optional<Held> h = hold(*scanned))
+                held << *h;
     }
-    return signalled;
+    int ended = 0;
+    for (const Held& h : held) {
+        if (signalHeld(h))
+            ++ended;
+        if (h.fd >= 0)
+            ::close(h.fd);
+    }
+    if (victims.contains(self)) {
+        ++ended;
+        AppExit::EndProgram();
+    }
+    return ended;
+}
+
+void setOwnExecutable(const QString& path) {
+    g_ownExecutable = path;
+}
+
+void setPidfdUsed(bool used) {
+    g_pidfdUsed = used;
+}
+
+FileId fileId(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool isWildcardOnly(const QString& imagePattern) {
+    return !imagePattern.isEmpty() &&
+           std::all_of(imagePattern.begin(), imagePattern.end(),
+                       [](QChar c) { return c == QLatin1Char('*') || c == QLatin1Char('?'); });
 }
 
 } // namespace Shell
