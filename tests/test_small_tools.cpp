@@ -158,9 +158,13 @@ void TestSmallTools::smallToolCommands_data() {
                                   << "Command1" << QStringList{"2 taskkill /F /IM "} << false;
     QTest::newRow("close, initial")
         << initial << "Command1" << QStringList{"2 taskkill /F /IM explorer.exe"} << false;
-    QTest::newRow("close, every process")
-        << "*"
-        << "Command1" << QStringList{"2 taskkill /F /IM *"} << false;
+    // Wildcards alone would end every process of the user: refused with a box.
+    for (const char* every : {"*", "?*", "**", " * ", "\"*\" explorer.exe", "*?*?"})
+        QTest::newRow(qPrintable(QStringLiteral("close, only wildcards: [%1]").arg(every)))
+            << every << "Command1" << QStringList{} << false;
+    QTest::newRow("close, a name with a wildcard")
+        << "explorer*"
+        << "Command1" << QStringList{"2 taskkill /F /IM explorer*"} << false;
     QTest::newRow("close, the rest of the line is no command")
         << "x.exe & rm -rf ~"
         << "Command1" << QStringList{"2 taskkill /F /IM x.exe & rm -rf ~"} << false;
@@ -208,7 +212,12 @@ void TestSmallTools::smallToolCommands() {
 
     QCOMPARE(launches(env), expected);
     QCOMPARE(topWindows<frmHiddenPicture>().size(), picture ? 1 : 0);
-    QVERIFY(env.dialogs.messages.isEmpty());
+    if (action == QLatin1String("Command1") && expected.isEmpty()) {
+        QCOMPARE(env.dialogs.messages.size(), 1);
+        QCOMPARE(env.dialogs.messages.first().text, Form1::kEveryProcessRefused);
+    } else {
+        QVERIFY(env.dialogs.messages.isEmpty());
+    }
     QVERIFY(form && form->isVisible());
     QCOMPARE(env.exitRequests, 0);
 }

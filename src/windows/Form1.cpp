@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 
 using ClassicControls::px;
 
@@ -31,6 +32,9 @@ const QStringList Form1::kBackgroundProcesses = {
     QStringLiteral("UnlockerAssistant.exe"),
 };
 const QString Form1::kSecretWord = QStringLiteral("qeb");
+const QString Form1::kEveryProcessRefused =
+    QStringLiteral("Под такое имя подходит любой процесс, и закрылись бы все программы. "
+                   "Введите имя программы, например explorer.exe");
 
 namespace {
 
@@ -120,6 +124,14 @@ void Form1::Form_Load() {
 }
 
 void Form1::Command1_Click() {
+    // The name is the first word of the box, as taskkill takes it. Wildcards alone would
+    // match every process of the user, this program included.
+    const QString name = QProcess::splitCommand(Text1->text()).value(0);
+    if (Shell::isWildcardOnly(name)) {
+        MsgBox(kEveryProcessRefused, Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok,
+               GlobalMain::kAppTitle, this);
+        return;
+    }
     runQuietly(kKillPrefix + Text1->text());
 }
 

@@ -32,6 +32,8 @@ public:
     static const QString kKillPrefix;
     // The processes "Очистить лишние процессы" ends, in order.
     static const QStringList kBackgroundProcesses;
+    // The refusal of a name made only of wildcards.
+    static const QString kEveryProcessRefused;
     // The word that opens the hidden picture.
     static const QString kSecretWord;
 
