@@ -148,8 +148,15 @@ void TestPublish::republishingSwapsTheFolderWhole() {
         DeleteEntry(old);
         AppendEntry(db, "Programs", "New", "new");
     }
+    // What a killed run left behind goes; a link of that name is no folder of ours.
+    env.writeBytes("site/vt_upd/.Programs.new-k1ll3d/base/Old", "old");
+    env.writeBytes("site/vt_upd/.Games.new-0ld/spisok.txt", "x");
+    env.writeBytes("elsewhere/.keep.new-1/file", "not ours");
+    QVERIFY(QFile::link(env.path("elsewhere/.keep.new-1"), root + "/.Other.new-link"));
     const Published p = publish({cat, env.path("site"), "Programs"});
     QCOMPARE(p.exitCode, 0);
+    QCOMPARE(readAll(env.path("elsewhere/.keep.new-1/file")), QByteArray("not ours"));
+    QVERIFY(QFile::remove(root + "/.Other.new-link"));
     QCOMPARE(entriesOf(root + "/Programs/base"), (QStringList{"Kept", "New"}));
     QCOMPARE(readAll(root + "/Programs/spisok.txt"), QByteArray("Kept\r\nNew"));
     // A table not named is left as it was, and no half-made folder remains.

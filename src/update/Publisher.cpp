@@ -11,12 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +272,22 @@ Result publish(const QString& cataloguePath, const QString& outDir, const QStrin
     if (!QDir().mkpath(root)) {
         result.error = QStringLiteral("Не удалось создать папку ") + root;
         return failed();
+    }
+    // A run that was killed leaves its half-made ".<Table>.new-*" folders behind: they go
+    // before this run starts. The folder stays locked meanwhile, so that a run started
+    // alongside never takes the folders of one still at work.
+    const int lock =
+        ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto unlock = qScopeGuard([lock] {
+        if (lock >= 0)
+            ::close(lock);
+    });
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        const QFileInfoList stale = QDir(root).entryInfoList(
+            {QStringLiteral(".*.new-*")},
+            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+        for (const QFileInfo& folder : stale)
+            QDir(folder.absoluteFilePath()).removeRecursively();
     }
     for (const QString& table : chosen) {
         if (!publishTable(db, root, table, result, progress))
