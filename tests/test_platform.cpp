@@ -259,6 +259,9 @@ void TestPlatform::taskkillChoice_data() {
         << "VANTRELIC*" << me << qint64(150) << true << L{160, 220, 150};
     QTest::newRow("a renamed copy closing")
         << "Vantrelic*" << me << qint64(220) << true << L{150, 160, 220};
+    // Process 1 of a container cannot be ended by a signal, but it still goes last.
+    QTest::newRow("the program as process 1")
+        << "Vantrelic*" << me << qint64(1) << true << L{150, 160, 220, 1};
     QTest::newRow("copies, own file unknown")
         << "Vantrelic*" << me << qint64(150) << false << L{150};
     QTest::newRow("copies, as root") << "Vantrelic*" << qint64(0) << qint64(150) << true << L{150};

@@ -2,6 +2,7 @@
 // activation tool: what each button starts, in what order, and how the program ends.
 
 #include "app/AppExit.h"
+#include "app/Shell.h"
 #include "catalogue/frmMain.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -97,6 +99,8 @@ private slots:
     void activationSequences_data();
     void activationSequences();
     void failedActivationLaunchLeavesTheProgramRunning();
+    void closingTheMainWindowEndsTheProgram_data();
+    void closingTheMainWindowEndsTheProgram();
 };
 
 void TestSmallTools::smallToolOpensFromTheSearchBox() {
@@ -434,6 +438,45 @@ void TestSmallTools::failedActivationLaunchLeavesTheProgramRunning() {
     QVERIFY(tool && tool->isVisible());
     QCOMPARE(env.exitRequests, 0);
     QVERIFY(env.dialogs.messages.isEmpty());
+}
+
+void TestSmallTools::closingTheMainWindowEndsTheProgram_data() {
+    QTest::addColumn<QString>("taskkill");
+    QTest::newRow("without taskkill") << "0";
+    QTest::newRow("through taskkill, as a renamed copy") << "1";
+}
+
+// Whatever taskkill ends, closing the main window ends the program. With the real launcher,
+// "the program" is a copy of sleep made for this run, so that only the copy the test starts
+// can be ended besides this process, which runs under another name and from another file.
+void TestSmallTools::closingTheMainWindowEndsTheProgram() {
+    QFETCH(QString, taskkill);
+    TestEnv env;
+    Shell::SystemLauncher system;
+    Shell::setLauncher(&system);
+    Restore restore([&env] {
+        Shell::setLauncher(&env.launcher);
+        Shell::setOwnExecutable({});
+    });
+    const QString program =
+        env.path(QStringLiteral("vt%1prog").arg(QCoreApplication::applicationPid()));
+    QVERIFY(QFile::copy("/bin/sleep", program));
+    Shell::setOwnExecutable(program);
+    QProcess copy;
+    copy.start(program, {"60"});
+    QVERIFY(copy.waitForStarted());
+
+    env.writeAnsi(QStringLiteral("Options.ini"), "[Main]\ntaskkill=" + taskkill + "\n");
+    MainWindowFixture m(named({QStringLiteral("tiny")}));
+    m.w.show();
+    m.w.close();
+    QCOMPARE(env.exitRequests, 1);
+    if (taskkill == QLatin1String("1")) {
+        QVERIFY(copy.waitForFinished(10000));
+        QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(copy.state(), QProcess::Running);
+    }
 }
 
 QTEST_MAIN(TestSmallTools)
