@@ -66,7 +66,7 @@ add_custom_target(package_docs ALL DEPENDS ${VANTRELIC_DOC_FILES})
 install(FILES ${VANTRELIC_DOC_DIR}/vantrelic.1.gz ${VANTRELIC_DOC_DIR}/vantrelic-publish.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES data/copyright ${VANTRELIC_DOC_DIR}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT system EXCLUDE_FROM_ALL)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrelic COMPONENT system EXCLUDE_FROM_ALL)
 
 # The Debian package: the installed copy under /usr. Its dependencies on shared libraries
 # come from dpkg-shlibdeps, joined to the ones named here; what the program can do without
