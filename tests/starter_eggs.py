@@ -56,10 +56,10 @@ def python_hello():
 def python_antigravity():
     # Importing it opens a browser, so the module's source is read instead.
     import importlib.util
-    spec = importlib.util.find_spec("antigravity")
-    if not spec or not spec.origin or not os.path.isfile(spec.origin):
+    module = importlib.util.find_spec("antigravity")
+    if not module or not module.origin or not os.path.isfile(module.origin):
         return None
-    with open(spec.origin, encoding="utf-8") as f:
+    with open(module.origin, encoding="utf-8") as f:
         source = f.read()
     return "xkcd.com/353" in source and "def geohash" in source and "xkcd.com/426" in source
 
