@@ -143,6 +143,8 @@ private slots:
     void dataFolderThatCannotBeCreated();
     void sampleLanguageFileAtFirstStart_data();
     void sampleLanguageFileAtFirstStart();
+    void starterCatalogueAtFirstStart_data();
+    void starterCatalogueAtFirstStart();
     void writableQuestion();
     void qtTextsAreRussian();
 };
@@ -645,6 +647,77 @@ void TestStartup::sampleLanguageFileAtFirstStart() {
         QCOMPARE(language,
                  existing == QLatin1String("Language.ini") ? QByteArray("own") : QByteArray());
     QCOMPARE(env.readBytes(QStringLiteral("prefix/") + sample), sampleBytes);
+}
+
+void TestStartup::starterCatalogueAtFirstStart_data() {
+    QTest::addColumn<QString>("program");  // the program's folder under the prefix
+    QTest::addColumn<bool>("shipped");     // the prefix ships the starter catalogue
+    QTest::addColumn<QString>("existing"); // what the data folder holds already
+    QTest::addColumn<QString>("games");    // the names of Games the first start shows
+    QTest::addColumn<bool>("warning");     // the first-start warning of a missing catalogue
+    QTest::newRow("installed copy") << "bin" << true << ""
+                                    << "Контра" << false;
+    QTest::newRow("the user's language file, still seeded") << "bin" << true << "Language.ini"
+                                                            << "Контра" << false;
+    QTest::newRow("the user's catalogue is kept") << "bin" << true << "Vantrelic.dat"
+                                                  << "Своя" << false;
+    QTest::newRow("nothing shipped") << "bin" << false << ""
+                                     << "" << true;
+    QTest::newRow("portable folder") << "portable" << true << ""
+                                     << "" << true;
+}
+
+void TestStartup::starterCatalogueAtFirstStart() {
+    QFETCH(QString, program);
+    QFETCH(bool, shipped);
+    QFETCH(QString, existing);
+    QFETCH(QString, games);
+    QFETCH(bool, warning);
+    TestEnv env;
+    WindowsCleanup cleanup;
+    DataHome home;
+    const bool portable = program == QLatin1String("portable");
+    home.set(env.path(QStringLiteral("home")), env.path(QStringLiteral("xdg")), portable);
+    const QString starter = env.path(QStringLiteral("prefix/share/vantrelic/Vantrelic.dat"));
+    if (shipped) {
+        QVERIFY(QDir().mkpath(QFileInfo(starter).path()));
+        CreateCatalogue(starter);
+        AppendEntry(OpenCatalogue(starter), QStringLiteral("Games"), QStringLiteral("Контра"),
+                    QStringLiteral("Код Konami"));
+    }
+    const QString data = env.path(QStringLiteral("xdg/Vantrelic"));
+    QVERIFY(QDir().mkpath(data));
+    if (existing == QLatin1String("Vantrelic.dat")) {
+        CreateCatalogue(data + QStringLiteral("/Vantrelic.dat"));
+        AppendEntry(OpenCatalogue(data + QStringLiteral("/Vantrelic.dat")), QStringLiteral("Games"),
+                    QStringLiteral("Своя"), QStringLiteral("Текст"));
+    } else if (!existing.isEmpty()) {
+        env.writeBytes(QStringLiteral("xdg/Vantrelic/") + existing, "own");
+    }
+    const QByteArray starterBytes =
+        env.readBytes(QStringLiteral("prefix/share/vantrelic/Vantrelic.dat"));
+    const QString programDir = env.path(QStringLiteral("prefix/") + program);
+    QVERIFY(QDir().mkpath(programDir));
+
+    QVERIFY(GlobalMain::ChooseAppPath(programDir));
+    const QString folder = portable ? programDir : data;
+    QCOMPARE(AppPath::get(), folder);
+    GlobalMain::Main();
+    QCOMPARE(env.dialogs.messages.size(), warning ? 1 : 0);
+    if (warning)
+        QVERIFY(env.dialogs.messages.first().text.startsWith(
+            QStringLiteral("Главний файл программы не найден!")));
+    QCOMPARE(env.exitRequests, 0);
+
+    const CatalogueHandle db = OpenCatalogue(folder + QStringLiteral("/Vantrelic.dat"));
+    QCOMPARE(ReadCategory(db, QStringLiteral("Games")).Names().join(QLatin1Char(',')), games);
+    // The shipped file stays as it was, and the user's own files too.
+    QCOMPARE(env.readBytes(QStringLiteral("prefix/share/vantrelic/Vantrelic.dat")), starterBytes);
+    if (existing == QLatin1String("Language.ini"))
+        QCOMPARE(env.readBytes(QStringLiteral("xdg/Vantrelic/Language.ini")), QByteArray("own"));
+    // The copy is the user's to change.
+    if (!games.isEmpty() && existing.isEmpty())
+        QVERIFY(QFileInfo(folder + QStringLiteral("/Vantrelic.dat")).isWritable());
 }
 
 void TestStartup::writableQuestion() {

@@ -18,9 +18,9 @@ packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-de
           libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
           qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core fonts-liberation2
           clang-14 libclang-rt-14-dev)
-# Only for the package: dpkg-shlibdeps and file declare its dependencies, the other two
-# validate its desktop entry and metainfo.
-[ "${1:-run}" != package ] || packages+=(dpkg-dev file desktop-file-utils appstream)
+# Only for the package: dpkg-shlibdeps and file declare its dependencies, the next two
+# validate its desktop entry and metainfo, lintian checks it against Debian's policy.
+[ "${1:-run}" != package ] || packages+=(dpkg-dev file desktop-file-utils appstream lintian)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -80,6 +80,9 @@ run)
     # The sample texts of the alternative language go beside the program, never over a
     # Language.ini that is already there.
     [ -e "$build/Language.ini" ] || cp "$here/data/Language.ini" "$build/Language.ini"
+    # The starter catalogue likewise, only where no catalogue is (not even a dangling link).
+    [ -e "$build/Vantrelic.dat" ] || [ -L "$build/Vantrelic.dat" ] ||
+        cp -n "$build/starter/Vantrelic.dat" "$build/Vantrelic.dat"
     exec "$build/vantrelic"
     ;;
 test)

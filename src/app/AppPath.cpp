@@ -18,17 +18,30 @@ std::function<bool(const QString&)>& writableTest() {
     return test;
 }
 
-// The sample language file of an installed copy: beside the executable, or in the shared
-// data folder of the prefix (<prefix>/bin/vantrelic, <prefix>/share/vantrelic/Language.ini).
-QString sampleLanguageFile(const QString& programFolder) {
+// A file an installed copy ships for the first start (the sample language file, the starter
+// catalogue): beside the executable, or in the shared data folder of the prefix
+// (<prefix>/bin/vantrelic, <prefix>/share/vantrelic/<name>).
+QString sampleFile(const QString& programFolder, const QString& name) {
     const QDir dir(programFolder);
-    for (const QString& name :
-         {QStringLiteral("Language.ini"), QStringLiteral("../share/vantrelic/Language.ini")}) {
-        const QFileInfo sample(dir.filePath(name));
+    for (const QString& path : {name, QStringLiteral("../share/vantrelic/") + name}) {
+        const QFileInfo sample(dir.filePath(path));
         if (sample.isFile())
             return sample.filePath();
     }
     return {};
+}
+
+// Copies the shipped file into the data folder unless a file of that name is there already.
+// QFile::copy writes a temporary file and moves it in without replacing anything, so a copy
+// cut short leaves nothing behind and an existing file is never overwritten. Each sample is
+// optional: a copy that fails leaves the first start as it is without it.
+void copySample(const QString& programFolder, const QDir& data, const QString& name) {
+    const QString target = data.filePath(name);
+    const QString sample = sampleFile(programFolder, name);
+    if (sample.isEmpty() || QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return;
+    if (QFile::copy(sample, target))
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
 }
 } // namespace
 
@@ -80,15 +93,13 @@ bool choose(const QString& programFolder) {
         return false;
     set(data);
 
-    // The first start is the one that finds no catalogue yet.
+    // The first start is the one that finds no catalogue yet. The catalogue comes last, so
+    // a start that could not copy it finds this one's language file kept and tries again.
     const QDir dataDir(data);
-    const QString language = dataDir.filePath(QStringLiteral("Language.ini"));
-    if (!QFileInfo::exists(dataDir.filePath(QStringLiteral("Vantrelic.dat"))) &&
-        !QFileInfo::exists(language)) {
-        const QString sample = sampleLanguageFile(own);
-        // The sample is optional: a copy that fails leaves the program in its own language.
-        if (!sample.isEmpty() && QFile::copy(sample, language))
-            QFile::setPermissions(language, QFile::permissions(language) | QFile::WriteOwner);
+    const QString catalogue = dataDir.filePath(QStringLiteral("Vantrelic.dat"));
+    if (!QFileInfo::exists(catalogue) && !QFileInfo(catalogue).isSymLink()) {
+        copySample(own, dataDir, QStringLiteral("Language.ini"));
+        copySample(own, dataDir, QStringLiteral("Vantrelic.dat"));
     }
     return true;
 }

@@ -30,8 +30,10 @@ void setWritableTest(std::function<bool(const QString&)> test);
 // Decides the application folder once at start-up for a program in programFolder. The
 // folder itself serves when it is writable and is not a `bin` folder (an installed copy:
 // /usr/bin, /opt/x/bin, ~/bin hold programs, never their data); otherwise the user's data
-// folder serves, created here. At the first start in the data folder the sample
-// Language.ini of the installed copy is copied in, never over an existing one. Returns
+// folder serves, created here. At the first start in the data folder (no Vantrelic.dat yet)
+// the sample Language.ini and the starter catalogue Vantrelic.dat of the installed copy are
+// copied in, so that the first start finds a catalogue; neither ever replaces a file the
+// data folder holds. A portable folder gets neither: it starts as it always has. Returns
 // false, and leaves the application folder as it was, when the data folder cannot be
 // created; telling the user is the caller's part.
 bool choose(const QString& programFolder);
