@@ -223,7 +223,9 @@ void CategoryListModel::removeAt(int row) {
 }
 
 std::ptrdiff_t CategoryListModel::itemOfRow(qint64 rowId) const {
-    if (rowId < 0)
+    // -1 marks "no row" (a name given without one, nothing selected); every other rowid,
+    // negative ones too, is a row any SQLite tool may have stored.
+    if (rowId == -1)
         return -1;
     if (m_read) {
         const std::ptrdiff_t item = m_read->indexOfRow(rowId);

@@ -16,6 +16,41 @@ bool pairAt(QStringView s, qsizetype i) {
 
 } // namespace
 
+EntryFault entryFault(QStringView name, QStringView text) {
+    if (name.isEmpty())
+        return EntryFault::EmptyName;
+    if (length(name) > kMaxLength)
+        return EntryFault::NameTooLong;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return EntryFault::NameControl;
+    }
+    if (text.isEmpty())
+        return EntryFault::EmptyText;
+    if (text.contains(QChar(0)))
+        return EntryFault::TextNul;
+    return EntryFault::None;
+}
+
+QString entryFaultText(EntryFault fault) {
+    switch (fault) {
+    case EntryFault::None:
+        break;
+    case EntryFault::EmptyName:
+        return QStringLiteral("Имя записи не может быть пустым");
+    case EntryFault::NameTooLong:
+        return QStringLiteral("Имя записи длиннее %1 символов").arg(kMaxLength);
+    case EntryFault::NameControl:
+        return QStringLiteral("Имя записи не может содержать управляющие символы");
+    case EntryFault::EmptyText:
+        return QStringLiteral("Текст записи не может быть пустым");
+    case EntryFault::TextNul:
+        return QStringLiteral("Текст записи не может содержать нулевой символ");
+    }
+    return QString();
+}
+
 char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
     const unsigned char c = *p++;
     if (c < 0x80)
