@@ -22,10 +22,10 @@ public:
         EmptyName,
         EmptyText,
         BadCharacter, // a control character in the name, a NUL in the text
-        Busy,        // another program holds the file
-        DiskFull,    // no room to write
-        NoAccess,    // missing, unreadable or read-only file
-        NotCatalogue // not a catalogue, or damaged
+        Busy,         // another program holds the file
+        DiskFull,     // no room to write
+        NoAccess,     // missing, unreadable or read-only file
+        NotCatalogue  // not a catalogue, or damaged
     };
 
     explicit CatalogueError(const QString& description, Kind kind = Kind::Other);

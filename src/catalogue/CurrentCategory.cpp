@@ -59,8 +59,7 @@ std::optional<CategoryResult> refusedEntry(const QString& name, const QString& t
                        index < 0 ? kEmptyField : kEmptyField + QLatin1Char('\n') + name, index);
     if (fault == Fault::NameControl || fault == Fault::TextNul) {
         const QString why = NameRule::entryFaultText(fault) + QLatin1Char('!');
-        return failure(Status::EmptyField, index < 0 ? why : why + QLatin1Char('\n') + name,
-                       index);
+        return failure(Status::EmptyField, index < 0 ? why : why + QLatin1Char('\n') + name, index);
     }
     // A name too long is the store's to refuse, with its own words.
     return std::nullopt;
@@ -103,7 +102,8 @@ CategoryResult CurrentCategory::load(const QString& table) {
     } catch (const std::exception&) {
         // Whatever else a crafted file provokes is reported, never left to end the program.
         MainRs.release();
-        const QString description = catalogue_detail::outOfMemoryError(cataloguePath()).description();
+        const QString description =
+            catalogue_detail::outOfMemoryError(cataloguePath()).description();
         emit loadFailed(description);
         return failure(Status::StoreFailed, description);
     }
@@ -127,7 +127,8 @@ CategoryResult CurrentCategory::load(const QString& table) {
         // The sorted order could not be had (memory): reported like a damaged file.
         m_list->clear();
         MainRs.release();
-        const QString description = catalogue_detail::outOfMemoryError(cataloguePath()).description();
+        const QString description =
+            catalogue_detail::outOfMemoryError(cataloguePath()).description();
         emit loadFailed(description);
         return failure(Status::StoreFailed, description);
     }

@@ -26,10 +26,10 @@ inline constexpr int kMaxLength = 50;
 enum class EntryFault {
     None,
     EmptyName,
-    NameTooLong,      // over kMaxLength characters
-    NameControl,      // a control character (NUL included) or a line or paragraph separator
+    NameTooLong, // over kMaxLength characters
+    NameControl, // a control character (NUL included) or a line or paragraph separator
     EmptyText,
-    TextNul,          // a NUL character
+    TextNul, // a NUL character
 };
 EntryFault entryFault(QStringView name, QStringView text);
 // The fault in the user's words, without a closing mark; empty for None.
