@@ -104,6 +104,7 @@ private slots:
     void loadTakesAnyRowids();
     void damagedFileRefusesWrites_data();
     void damagedFileRefusesWrites();
+    void writeDuringTheCheckIsNotKeptWaiting();
     void viewReadsTheRowsOwnText();
     void addAppendsLastAndTellsOnce();
     void addRefuses_data();
@@ -288,6 +289,28 @@ void TestCurrentCategory::damagedFileRefusesWrites() {
     QCOMPARE(rowsOf(kPrograms).size(), damaged ? 2 : 2); // two added, two gone
     QCOMPARE(rowsOf(QStringLiteral("Movie")).size(), damaged ? 0 : 1);
     QCOMPARE(told.size(), damaged ? 1 : 0);
+}
+
+// The check's read lock would keep a write waiting past the store's patience: the check lets
+// go of the file for the write and reads it again afterwards.
+void TestCurrentCategory::writeDuringTheCheckIsNotKeptWaiting() {
+    BaseTestEnv env;
+    CreateCatalogue(catalogue());
+    sql("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300000)"
+        " INSERT INTO Games (Name, Ref) SELECT 'Игра ' || i, printf('%.200c', 'x') FROM k");
+    CurrentCategory c;
+    QSignalSpy told(&c, &CurrentCategory::fileDamaged);
+    QCOMPARE(c.load(kPrograms).status, Status::Ok);
+    c.checkFileInBackground();
+    QTRY_VERIFY_WITH_TIMEOUT(c.fileCheck()->runs() >= 1, 10000);
+    const bool stillReading = !c.fileCheck()->finished();
+    QCOMPARE(c.add(QStringLiteral("New"), QStringLiteral("t")).status, Status::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(c.fileCheck()->finished(), 60000);
+    // Let go and read again (when the write came while it read).
+    if (stillReading)
+        QCOMPARE(c.fileCheck()->runs(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(told.isEmpty());
 }
 
 void TestCurrentCategory::viewReadsTheRowsOwnText() {
