@@ -212,6 +212,11 @@ void TestCurrentCategory::loadTakesAnyRowids_data() {
         sparse += ", (" + QByteArray::number(i * 30744573456182585LL) + ", 'n" +
                   QByteArray::number(i) + "')";
     QTest::newRow("sparse across the whole range") << sparse << qint64(-9223372036854775807LL - 1);
+    // Bytes that are no UTF-8 (an overlong form, a surrogate half): the list shows the name as
+    // a lookup of the row reads it, so the entry can still be viewed and deleted.
+    QTest::newRow("names that are no UTF-8")
+        << QByteArray("(5, CAST(X'00C08541' AS TEXT)), (6, CAST(X'EDA080' AS TEXT)), (7, 'B')")
+        << qint64(5);
 }
 
 // Any SQLite tool can store rows anywhere in the 64-bit range; the list holds them all.

@@ -76,6 +76,11 @@ char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
             return 0x110000 + c;
         cp = (cp << 6) | (p[i] & 0x3F);
     }
+    // An overlong form, a surrogate half or a value past Unicode is no character either, as
+    // QString::fromUtf8 has it: the list shows a name as the file's own lookups read it.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0x110000 + c;
     p += extra;
     return cp;
 }
