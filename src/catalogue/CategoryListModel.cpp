@@ -68,13 +68,15 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
 
 void CategoryListModel::reset(std::shared_ptr<const PackedNames> read, QStringList added,
                               QList<qint64> rows, MappedArray<quint32> order) {
+    // Allocated before the reset begins: running out of memory leaves the list as it was.
+    std::vector<bool> gone((read ? read->size() : 0) + std::size_t(added.size()), false);
     beginResetModel();
     m_read = std::move(read);
     m_added = std::move(added);
     m_addedRows = std::move(rows);
     m_order = std::move(order);
     m_sortedCount = m_order.size();
-    m_gone.assign(readCount() + std::size_t(m_added.size()), false);
+    m_gone = std::move(gone);
     endResetModel();
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -467,7 +468,15 @@ MappedArray<quint32> PackedNames::sortedOrder(int threads) const {
             work(0);
             return;
         }
-        std::thread other([&] { work(1); });
+        std::thread other;
+        try {
+            other = std::thread([&] { work(1); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does both parts.
+            work(0);
+            work(1);
+            return;
+        }
         work(0);
         other.join();
     };
