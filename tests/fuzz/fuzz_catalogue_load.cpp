@@ -142,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const qint64 row = list.rowId(gone);
             if (row != -1) {
                 const CategoryResult removed = c.remove(row);
+                if (!removed.ok())
+                    std::fprintf(stderr, "row %lld: %s\n", static_cast<long long>(row),
+                                 removed.description.toLocal8Bit().constData());
                 FUZZ_CHECK(removed.ok(), "a listed entry could not be deleted");
                 FUZZ_CHECK(count(db, "SELECT count(*) FROM Programs") == stored - 1,
                            "the delete did not remove exactly one row");
