@@ -215,7 +215,7 @@ void TestCurrentCategory::loadTakesAnyRowids_data() {
     // Bytes that are no UTF-8 (an overlong form, a surrogate half): the list shows the name as
     // a lookup of the row reads it, so the entry can still be viewed and deleted.
     QTest::newRow("names that are no UTF-8")
-        << QByteArray("(5, CAST(X'00C08541' AS TEXT)), (6, CAST(X'EDA080' AS TEXT)), (7, 'B')")
+        << QByteArray("(5, CAST(X'41C08541' AS TEXT)), (6, CAST(X'EDA080' AS TEXT)), (7, 'B')")
         << qint64(5);
 }
 
