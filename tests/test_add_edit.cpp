@@ -96,6 +96,16 @@ void TestAddEdit::addRefuses_data() {
     QTest::newRow("name the file cannot hold")
         << kLongName << QStringLiteral("t") << QStringLiteral("Не удалось добавить запись!")
         << QStringLiteral("Ошибка");
+    // What a paste can bring: a NUL would cut the stored text short, a control character
+    // hides the name.
+    QTest::newRow("NUL pasted into the text")
+        << QStringLiteral("New") << QStringLiteral("\0text")
+        << QStringLiteral("Текст записи не может содержать нулевой символ!")
+        << QStringLiteral("Ошибка");
+    QTest::newRow("control character in the name")
+        << QStringLiteral("Ne\u0001w") << QStringLiteral("t")
+        << QStringLiteral("Имя записи не может содержать управляющие символы!")
+        << QStringLiteral("Ошибка");
 }
 
 void TestAddEdit::addRefuses() {
@@ -228,6 +238,12 @@ void TestAddEdit::editRefuses_data() {
     QTest::newRow("empty text") << QStringLiteral("Doom") << QString() << false << kEmpty;
     QTest::newRow("name the file cannot hold") << kLongName << QStringLiteral("t") << false
                                                << QStringLiteral("Не удалось сохранить запись!");
+    QTest::newRow("NUL pasted into the text")
+        << QStringLiteral("Doom") << QStringLiteral("te\0xt") << false
+        << QStringLiteral("Текст записи не может содержать нулевой символ!");
+    QTest::newRow("tab in the name")
+        << QStringLiteral("Do\tom") << QStringLiteral("t") << false
+        << QStringLiteral("Имя записи не может содержать управляющие символы!");
     QTest::newRow("entry deleted meanwhile") << QStringLiteral("Doom 2") << QStringLiteral("t")
                                              << true << QStringLiteral("Запись Doom не найдена!");
 }

@@ -624,6 +624,22 @@ void TestCatalogueStore::recordRules_data() {
     QTest::newRow("blank name and text") << QStringLiteral(" ") << QStringLiteral(" ") << QString();
     QTest::newRow("long text") << QStringLiteral("Long") << QString(10000, QChar(0x044F))
                                << QString();
+    // SQLite's length() and every C string stop at a NUL; a control character hides a name.
+    const QString control = QStringLiteral("Имя записи не может содержать управляющие символы");
+    const QString nul = QStringLiteral("Текст записи не может содержать нулевой символ");
+    QTest::newRow("NUL first in the name") << QStringLiteral("\0Name") << ref << control;
+    QTest::newRow("NUL inside the name") << QStringLiteral("Na\0me") << ref << control;
+    QTest::newRow("tab in the name") << QStringLiteral("Na\tme") << ref << control;
+    QTest::newRow("line break in the name") << QStringLiteral("Na\nme") << ref << control;
+    QTest::newRow("escape in the name") << QStringLiteral("Na\x1bme") << ref << control;
+    QTest::newRow("C1 control in the name") << QStringLiteral("Na\u0085me") << ref << control;
+    QTest::newRow("line separator in the name") << QStringLiteral("Na\u2028me") << ref << control;
+    QTest::newRow("NUL first in the text")
+        << QStringLiteral("Name") << QStringLiteral("\0text") << nul;
+    QTest::newRow("NUL last in the text")
+        << QStringLiteral("Name") << QStringLiteral("text\0") << nul;
+    QTest::newRow("tab and line breaks in the text")
+        << QStringLiteral("Name") << QStringLiteral("a\tb\r\nc\nd") << QString();
 }
 
 // The store holds its rules itself, on its own files and on files without constraints.
@@ -652,6 +668,12 @@ void TestCatalogueStore::recordRules() {
             accepted ? name + QLatin1Char('|') + text : QStringLiteral("Kept|kept text");
         QCOMPARE(rows(path, t).constLast(), last);
         QCOMPARE(found(db, t, QStringLiteral("KEPT")).size(), accepted ? 0 : 1);
+
+        // A batch holding it is refused whole.
+        const qsizetype before = rows(path, t).size();
+        const QList<NewEntry> batch{{QStringLiteral("First"), QStringLiteral("f")}, {name, text}};
+        QCOMPARE(errorOf([&] { AppendEntries(db, t, batch); }), error);
+        QCOMPARE(rows(path, t).size(), before + (accepted ? 2 : 0));
     }
 }
 
@@ -816,6 +838,10 @@ void TestCatalogueStore::failedMoveChangesNothing_data() {
     QTest::newRow("empty text") << movie << b << QString() << false << false;
     QTest::newRow("read-only source") << movie << b << b << true << false;
     QTest::newRow("name too long, plain file") << movie << longName << b << false << true;
+    QTest::newRow("NUL in the text, plain file")
+        << movie << b << QStringLiteral("\0b") << false << true;
+    QTest::newRow("control character in the name, plain file")
+        << movie << QStringLiteral("\u0001B") << b << false << true;
     QTest::newRow("empty name, plain file") << movie << QString() << b << false << true;
     QTest::newRow("empty text, plain file") << movie << b << QString() << false << true;
 }
@@ -1286,22 +1312,43 @@ void TestCatalogueStore::largeCategoryAgreesWithSql() {
 
 void TestCatalogueStore::scanReadsEveryRowInOrder_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("in two halves") << "halves";
-    QTest::newRow("the file not known: alone") << "unknown";
-    QTest::newRow("another file at the path: the rest alone") << "replaced";
-    QTest::newRow("WAL mode: alone") << "wal";
+    QTest::addColumn<QByteArray>("rows"); // the rowids and names, as SQL values
+    QTest::addColumn<bool>("halved");     // read in two halves
+    QTest::addColumn<bool>("helped");     // the upper half as the helper read it
+    const QByteArray some = "(3, 'Doom'), (4, NULL), (5, 7), (60000, 'Ёжик'), (60001, 'Ёжик'),"
+                            " (90000, 'z'), (-2, 'Минус')";
+    QTest::newRow("in two halves") << "halves" << some << true << true;
+    QTest::newRow("the file not known: alone") << "unknown" << some << false << false;
+    QTest::newRow("another file at the path: the rest alone")
+        << "replaced" << some << true << false;
+    QTest::newRow("WAL mode: alone") << "wal" << some << false << false;
+    // Any SQLite tool can store these; the distance between them is past the signed range.
+    QTest::newRow("rowids at both ends of the range")
+        << "halves" << QByteArray("(-9000000000000000000, 'Низ'), (9000000000000000000, 'Верх')")
+        << true << true;
+    QTest::newRow("the very ends, alone")
+        << "unknown"
+        << QByteArray("(-9223372036854775808, 'Min'), (9223372036854775807, 'Max'), (0, 'Zero')")
+        << false << false;
+    QByteArray sparse = "(-9223372036854775808, 'Min'), (9223372036854775807, 'Max')";
+    for (qint64 i = -500; i < 500; ++i)
+        sparse += ", (" + QByteArray::number(i * 18446744073709551LL) + ", 'n" +
+                  QByteArray::number(i) + "')";
+    QTest::newRow("sparse across the whole range") << "halves" << sparse << true << true;
 }
 
 // The names a list starts from: every row, in rowid order, with its rowid, whether the read
-// is shared with a helper or not. The rows lie far apart, so the table is read in halves.
+// is shared with a helper or not. The rows lie far apart, so the table is read in halves
+// (unless it may not be), and no commit can come between the halves.
 void TestCatalogueStore::scanReadsEveryRowInOrder() {
     QFETCH(QString, how);
+    QFETCH(QByteArray, rows);
+    QFETCH(bool, halved);
+    QFETCH(bool, helped);
     TestEnv env;
     const QString path = catalogue(env);
     createPlainCatalogue(path);
-    rawExec(path, "INSERT INTO Games (rowid, Name, Ref) VALUES (3, 'Doom', 'a'), (4, NULL, 'b'),"
-                  " (5, 7, 'c'), (60000, 'Ёжик', 'd'), (60001, 'Ёжик', 'e'), (90000, 'z', 'f'),"
-                  " (-2, 'Минус', 'g')");
+    rawExec(path, ("INSERT INTO Games (rowid, Name) VALUES " + rows).constData());
     if (how == QLatin1String("wal"))
         rawExec(path, "PRAGMA journal_mode = WAL");
     const QString other = env.path(QStringLiteral("Other.dat"));
@@ -1321,11 +1368,37 @@ void TestCatalogueStore::scanReadsEveryRowInOrder() {
     if (how == QLatin1String("replaced"))
         source.path = other;
 
+    // Between the halves another program tries to commit a row: the read lock keeps it out.
+    int commitTried = SQLITE_OK;
+    int between = 0;
+    NameScan::g_betweenHalves = [&] {
+        ++between;
+        sqlite3* writer = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &writer, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        commitTried =
+            sqlite3_exec(writer, "INSERT INTO Games (rowid, Name) VALUES (1, 'Вклинился')", nullptr,
+                         nullptr, nullptr);
+        sqlite3_close(writer);
+    };
+    auto noHook = qScopeGuard([] { NameScan::g_betweenHalves = nullptr; });
+    const int halvesBefore = NameScan::g_halvedReads;
+    const int helpedBefore = NameScan::g_helperHalves;
+
+    const QStringList expected = rawQuery(path, "SELECT rowid, Name FROM Games ORDER BY rowid");
     const PackedNames read = NameScan::read(source);
     QStringList got;
     for (std::size_t i = 0; i < read.size(); ++i)
         got << QString::number(read.row(i)) + QLatin1Char('|') + read.name(i);
-    QCOMPARE(got, rawQuery(path, "SELECT rowid, Name FROM Games ORDER BY rowid"));
+    QCOMPARE(got, expected);
     // The read leaves no transaction open.
     QVERIFY(sqlite3_get_autocommit(db));
+
+    QCOMPARE(NameScan::g_halvedReads - halvesBefore, halved ? 1 : 0);
+    QCOMPARE(NameScan::g_helperHalves - helpedBefore, helped ? 1 : 0);
+    QCOMPARE(between, halved ? 1 : 0);
+    if (halved) {
+        QCOMPARE(commitTried & 0xFF, SQLITE_BUSY);
+        QCOMPARE(rawQuery(path, "SELECT count(*) FROM Games WHERE rowid = 1"), QStringList{"0"});
+    }
 }

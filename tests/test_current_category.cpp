@@ -2,15 +2,22 @@
 // renaming, deleting, moving and the update merge, each on the exact row of its item, and
 // what each tells its listeners.
 
+#include "catalogue/CatalogueCheck.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/CurrentCategory.h"
 #include "support/BaseTestEnv.h"
 #include "support/CatalogueFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sqlite3.h>
+
+#include <new>
 
 namespace {
 
@@ -59,6 +66,31 @@ Rows casePair() {
             {QStringLiteral("doom"), QStringLiteral("текст doom")}};
 }
 
+// Runs SQL on the catalogue as any SQLite tool would.
+void sql(const QByteArray& statements) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(catalogue()).constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, statements.constData(), nullptr, nullptr, &err);
+    const QString message = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+qint64 sqlNumber(const QByteArray& query) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(catalogue()).constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, query.constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
 } // namespace
 
 class TestCurrentCategory : public QObject {
@@ -68,6 +100,11 @@ private slots:
     void loadListsNamesWithTheirRows();
     void loadFailure_data();
     void loadFailure();
+    void loadTakesAnyRowids_data();
+    void loadTakesAnyRowids();
+    void damagedFileRefusesWrites_data();
+    void damagedFileRefusesWrites();
+    void writeDuringTheCheckIsNotKeptWaiting();
     void viewReadsTheRowsOwnText();
     void addAppendsLastAndTellsOnce();
     void addRefuses_data();
@@ -117,18 +154,32 @@ void TestCurrentCategory::loadListsNamesWithTheirRows() {
 void TestCurrentCategory::loadFailure_data() {
     QTest::addColumn<QByteArray>("file"); // what lies where the catalogue should be
     QTest::addColumn<QString>("table");
-    QTest::newRow("no file") << QByteArray() << kPrograms;
-    QTest::newRow("not a catalogue") << QByteArray(3000, 'x') << kPrograms;
-    QTest::newRow("no such category") << QByteArray("catalogue") << QStringLiteral("Nowhere");
+    QTest::addColumn<QByteArray>("noMemory"); // the step of the load where memory runs out
+    QTest::newRow("no file") << QByteArray() << kPrograms << QByteArray();
+    QTest::newRow("not a catalogue") << QByteArray(3000, 'x') << kPrograms << QByteArray();
+    QTest::newRow("no such category")
+        << QByteArray("catalogue") << QStringLiteral("Nowhere") << QByteArray();
+    // Reported like a damaged file, never an end of the program.
+    QTest::newRow("no memory for the read")
+        << QByteArray("catalogue") << kPrograms << QByteArray("read");
+    QTest::newRow("no memory for the sort")
+        << QByteArray("catalogue") << kPrograms << QByteArray("sort");
 }
 
 void TestCurrentCategory::loadFailure() {
     QFETCH(QByteArray, file);
     QFETCH(QString, table);
+    QFETCH(QByteArray, noMemory);
     BaseTestEnv env;
-    if (file == "catalogue")
+    if (file == "catalogue") {
         CreateCatalogue(catalogue());
-    else if (!file.isEmpty())
+        fill(kPrograms, named({QStringLiteral("Doom")}));
+    }
+    catalogue_detail::FaultInjection inject([&](std::string_view point) {
+        if (!noMemory.isEmpty() && point == noMemory.toStdString())
+            throw std::bad_alloc();
+    });
+    if (!file.isEmpty() && file != "catalogue")
         env.writeBytes(QStringLiteral("Vantrelic.dat"), file);
     CurrentCategory c;
     QAbstractItemModelTester tester(c.list(),
@@ -146,6 +197,125 @@ void TestCurrentCategory::loadFailure() {
     // A file that is no catalogue stays as it was.
     if (file.size() == 3000)
         QCOMPARE(env.readBytes(QStringLiteral("Vantrelic.dat")), file);
+    if (!noMemory.isEmpty())
+        QVERIFY2(r.description.contains(QStringLiteral("повреждён")), qPrintable(r.description));
+}
+
+void TestCurrentCategory::loadTakesAnyRowids_data() {
+    QTest::addColumn<QByteArray>("rows"); // (rowid, name) as SQL values
+    QTest::addColumn<qint64>("removed");  // the row deleted after the load
+    QTest::newRow("two rows at both ends of the range")
+        << QByteArray("(-9000000000000000000, 'Низ'), (9000000000000000000, 'Верх')")
+        << qint64(9000000000000000000LL);
+    QByteArray sparse = "(-9223372036854775808, 'Min'), (9223372036854775807, 'Max')";
+    for (qint64 i = -300; i < 300; ++i)
+        sparse += ", (" + QByteArray::number(i * 30744573456182585LL) + ", 'n" +
+                  QByteArray::number(i) + "')";
+    QTest::newRow("sparse across the whole range") << sparse << qint64(-9223372036854775807LL - 1);
+    // Bytes that are no UTF-8 (an overlong form, a surrogate half): the list shows the name as
+    // a lookup of the row reads it, so the entry can still be viewed and deleted.
+    QTest::newRow("names that are no UTF-8")
+        << QByteArray("(5, CAST(X'41C08541' AS TEXT)), (6, CAST(X'EDA080' AS TEXT)), (7, 'B')")
+        << qint64(5);
+}
+
+// Any SQLite tool can store rows anywhere in the 64-bit range; the list holds them all.
+void TestCurrentCategory::loadTakesAnyRowids() {
+    QFETCH(QByteArray, rows);
+    QFETCH(qint64, removed);
+    BaseTestEnv env;
+    CreateCatalogue(catalogue());
+    sql("INSERT INTO Programs (rowid, Name, Ref) SELECT column1, column2, 'текст' FROM (VALUES " +
+        rows + ")");
+    CurrentCategory c;
+    QAbstractItemModelTester tester(c.list(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(c.load(kPrograms).status, Status::Ok);
+    QCOMPARE(qint64(c.list()->count()), sqlNumber("SELECT count(*) FROM Programs"));
+    const int listRow = c.list()->rowOf(removed);
+    QVERIFY(listRow >= 0);
+    QString text;
+    QCOMPARE(c.view(removed, &text).status, Status::Ok);
+    QCOMPARE(text, QStringLiteral("текст"));
+    QCOMPARE(c.remove(removed).status, Status::Ok);
+    QCOMPARE(
+        sqlNumber("SELECT count(*) FROM Programs WHERE rowid = " + QByteArray::number(removed)), 0);
+    QCOMPARE(qint64(c.list()->count()), sqlNumber("SELECT count(*) FROM Programs"));
+}
+
+void TestCurrentCategory::damagedFileRefusesWrites_data() {
+    QTest::addColumn<bool>("damaged"); // a page of another category overwritten
+    QTest::newRow("sound file") << false;
+    QTest::newRow("damaged page outside the loaded category") << true;
+}
+
+// The whole file is checked behind the list; a damaged file is told once and written no more.
+void TestCurrentCategory::damagedFileRefusesWrites() {
+    QFETCH(bool, damaged);
+    BaseTestEnv env;
+    CreateCatalogue(catalogue());
+    fill(kPrograms, named({QStringLiteral("Doom"), QStringLiteral("Quake")}));
+    sql("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000)"
+        " INSERT INTO Games (Name, Ref) SELECT 'Игра ' || i, printf('%.300c', 'x') FROM k");
+    if (damaged) {
+        const qint64 pageSize = sqlNumber("PRAGMA page_size");
+        const qint64 root = sqlNumber("SELECT rootpage FROM sqlite_master WHERE name = 'Games'");
+        QFile f(catalogue());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((root - 1) * pageSize));
+        f.write(QByteArray(64, '\xEE'));
+        f.close();
+    }
+    CurrentCategory c;
+    QSignalSpy told(&c, &CurrentCategory::fileDamaged);
+    QCOMPARE(c.load(kPrograms).status, Status::Ok); // the loaded category reads as it is
+    c.checkFileInBackground();
+    c.checkFileInBackground(); // once a life
+    QVERIFY(c.fileCheck());
+    QTRY_VERIFY_WITH_TIMEOUT(c.fileCheck()->finished(), 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), damaged ? 1 : 0);
+    if (damaged)
+        QVERIFY(told.first().first().toString().contains(QStringLiteral("копию")));
+
+    const qint64 doom = c.list()->rowId(0);
+    const qint64 quake = c.list()->rowId(1);
+    QList<CategoryResult> writes{c.add(QStringLiteral("New"), QStringLiteral("t"))};
+    writes << c.rename(damaged ? doom : writes.first().row, QStringLiteral("New"),
+                       QStringLiteral("t2"))
+           << c.appendMany({{QStringLiteral("Batch"), QStringLiteral("t")}})
+           << c.move(quake, QStringLiteral("Movie"), QStringLiteral("Quake"), QStringLiteral("t"))
+           << c.remove(doom);
+    for (const CategoryResult& r : writes) {
+        QCOMPARE(r.status, damaged ? Status::StoreFailed : Status::Ok);
+        if (damaged)
+            QVERIFY(!r.description.isEmpty());
+    }
+    QCOMPARE(rowsOf(kPrograms).size(), damaged ? 2 : 2); // two added, two gone
+    QCOMPARE(rowsOf(QStringLiteral("Movie")).size(), damaged ? 0 : 1);
+    QCOMPARE(told.size(), damaged ? 1 : 0);
+}
+
+// The check's read lock would keep a write waiting past the store's patience: the check lets
+// go of the file for the write and reads it again afterwards.
+void TestCurrentCategory::writeDuringTheCheckIsNotKeptWaiting() {
+    BaseTestEnv env;
+    CreateCatalogue(catalogue());
+    sql("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300000)"
+        " INSERT INTO Games (Name, Ref) SELECT 'Игра ' || i, printf('%.200c', 'x') FROM k");
+    CurrentCategory c;
+    QSignalSpy told(&c, &CurrentCategory::fileDamaged);
+    QCOMPARE(c.load(kPrograms).status, Status::Ok);
+    c.checkFileInBackground();
+    QTRY_VERIFY_WITH_TIMEOUT(c.fileCheck()->runs() >= 1, 10000);
+    const bool stillReading = !c.fileCheck()->finished();
+    QCOMPARE(c.add(QStringLiteral("New"), QStringLiteral("t")).status, Status::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(c.fileCheck()->finished(), 60000);
+    // Let go and read again (when the write came while it read).
+    if (stillReading)
+        QCOMPARE(c.fileCheck()->runs(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(told.isEmpty());
 }
 
 void TestCurrentCategory::viewReadsTheRowsOwnText() {
@@ -200,6 +370,16 @@ void TestCurrentCategory::addRefuses_data() {
     // The store's own rule, whatever words it uses for it.
     QTest::newRow("name the store refuses")
         << QString(51, QLatin1Char('x')) << "t" << Status::StoreFailed << QString();
+    // Pasted or sent bytes that SQLite would cut short, or that hide a name: refused as an
+    // empty field is.
+    const QString control = QStringLiteral("Имя записи не может содержать управляющие символы!");
+    const QString nul = QStringLiteral("Текст записи не может содержать нулевой символ!");
+    QTest::newRow("NUL in the name")
+        << QStringLiteral("\0New") << "t" << Status::EmptyField << control;
+    QTest::newRow("escape in the name")
+        << QStringLiteral("Ne\x1bw") << "t" << Status::EmptyField << control;
+    QTest::newRow("NUL first in the text")
+        << "New" << QStringLiteral("\0text") << Status::EmptyField << nul;
 }
 
 void TestCurrentCategory::addRefuses() {
@@ -422,6 +602,10 @@ void TestCurrentCategory::appendManyIsAllOrNothing_data() {
                                               << "t" << Status::Duplicate << 1 << 30;
     QTest::newRow("empty text") << "Other"
                                 << "" << Status::EmptyField << 1 << 0;
+    QTest::newRow("NUL first in the text")
+        << "Other" << QStringLiteral("\0t") << Status::EmptyField << 1 << 0;
+    QTest::newRow("control character in the name")
+        << QStringLiteral("Oth\u007Fer") << "t" << Status::EmptyField << 1 << 0;
     QTest::newRow("refused by the store")
         << QString(51, QLatin1Char('x')) << "t" << Status::StoreFailed << -1 << 0;
 }

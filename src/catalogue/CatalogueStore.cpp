@@ -399,20 +399,24 @@ std::shared_ptr<CursorData> liveCursorOn(std::shared_ptr<Connection> conn, const
 // made by other tools have none; the CHECK constraints of ours are a second line).
 void checkEntry(const QString& name, const QString& text) {
     using Kind = CatalogueError::Kind;
-    if (name.isEmpty())
-        throw CatalogueError(QStringLiteral("Имя записи не может быть пустым"), Kind::EmptyName);
-    if (NameRule::length(name) > NameRule::kMaxLength)
-        throw CatalogueError(
-            QStringLiteral("Имя записи длиннее %1 символов").arg(NameRule::kMaxLength),
-            Kind::NameTooLong);
-    if (text.isEmpty())
-        throw CatalogueError(QStringLiteral("Текст записи не может быть пустым"), Kind::EmptyText);
+    using Fault = NameRule::EntryFault;
+    const Fault fault = NameRule::entryFault(name, text);
+    if (fault == Fault::None)
+        return;
+    Kind kind = Kind::BadCharacter;
+    if (fault == Fault::EmptyName)
+        kind = Kind::EmptyName;
+    else if (fault == Fault::NameTooLong)
+        kind = Kind::NameTooLong;
+    else if (fault == Fault::EmptyText)
+        kind = Kind::EmptyText;
+    throw CatalogueError(NameRule::entryFaultText(fault), kind);
 }
 
 bool refusedByRules(const CatalogueError& e) {
     using Kind = CatalogueError::Kind;
     return e.kind() == Kind::EmptyName || e.kind() == Kind::NameTooLong ||
-           e.kind() == Kind::EmptyText;
+           e.kind() == Kind::EmptyText || e.kind() == Kind::BadCharacter;
 }
 
 sqlite3_int64 insertRow(Connection& conn, const QByteArray& quoted, const QString& name,
@@ -760,7 +764,15 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table) {
     // Only the names and rows: the name index is built when a lookup by name first needs it
     // (a category of a million would otherwise pay for a table it may never use).
     const NameScan::Source source{conn.db, db.path(), conn.device, conn.inode, d->quoted};
-    d->read = std::make_shared<const PackedNames>(NameScan::read(source));
+    try {
+        d->read = std::make_shared<const PackedNames>(NameScan::read(source));
+        catalogue_detail::faultPoint("read");
+    } catch (const std::bad_alloc&) {
+        // A table can ask for more than the machine has; the program reports it, not dies.
+        throw catalogue_detail::outOfMemoryError(db.path());
+    } catch (const std::length_error&) {
+        throw catalogue_detail::outOfMemoryError(db.path());
+    }
     return CatalogueAccess::make(std::move(d));
 }
 

@@ -21,10 +21,11 @@ public:
         NameTooLong,     // a name over NameRule::kMaxLength characters
         EmptyName,
         EmptyText,
-        Busy,        // another program holds the file
-        DiskFull,    // no room to write
-        NoAccess,    // missing, unreadable or read-only file
-        NotCatalogue // not a catalogue, or damaged
+        BadCharacter, // a control character in the name, a NUL in the text
+        Busy,         // another program holds the file
+        DiskFull,     // no room to write
+        NoAccess,     // missing, unreadable or read-only file
+        NotCatalogue  // not a catalogue, or damaged
     };
 
     explicit CatalogueError(const QString& description, Kind kind = Kind::Other);
@@ -113,8 +114,9 @@ EntryCursor ReadCategory(const CatalogueHandle& db, const QString& table);
 // The rows whose Name equals the name (letter case ignored, Cyrillic and Latin), updatable,
 // standing on the first match (or at the end when none).
 EntryCursor FindEntry(const CatalogueHandle& db, const QString& table, const QString& name);
-// Every write (append, update, move) refuses a name over NameRule::kMaxLength characters and
-// an empty name or text, whatever the file's own constraints.
+// Every write (append, update, move) refuses what NameRule::entryFault refuses (a name over
+// NameRule::kMaxLength characters, an empty name or text, a control character in the name, a
+// NUL in the text), whatever the file's own constraints.
 
 // Stores a new row at the end of the table; the cursor over the whole table stands on it.
 EntryCursor AppendEntry(const CatalogueHandle& db, const QString& table, const QString& name,

@@ -73,6 +73,13 @@ CatalogueError sqliteError(int rc, const QString& sqliteText, const QString& fil
     return CatalogueError(what + QStringLiteral(" (") + sqliteText + QLatin1Char(')'), kind);
 }
 
+CatalogueError outOfMemoryError(const QString& file) {
+    return CatalogueError(naming(QStringLiteral("Файл каталога"), file) +
+                              QStringLiteral(" повреждён или слишком велик: раздел не "
+                                             "помещается в память"),
+                          CatalogueError::Kind::NotCatalogue);
+}
+
 CatalogueError sqliteError(sqlite3* db, int rc, const QString& file) {
     QString named = file;
     if (named.isEmpty() && db) {

@@ -22,6 +22,9 @@ namespace catalogue_detail {
 // catalogue; when empty, the database's own file is named.
 CatalogueError sqliteError(sqlite3* db, int rc, const QString& file = QString());
 CatalogueError sqliteError(int rc, const QString& sqliteText, const QString& file);
+// The error for a category that could not be held in memory: reported like a damaged file,
+// which is what makes a table ask for more than the machine has.
+CatalogueError outOfMemoryError(const QString& file);
 
 // A prepared statement for the length of one use. Either borrowed from a connection's cache
 // (reset when the use ends, so that no read lock outlives it, and given back) or prepared for

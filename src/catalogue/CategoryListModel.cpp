@@ -68,13 +68,15 @@ bool CategoryListModel::startsWithFolded(const QString& name, const QString& tex
 
 void CategoryListModel::reset(std::shared_ptr<const PackedNames> read, QStringList added,
                               QList<qint64> rows, MappedArray<quint32> order) {
+    // Allocated before the reset begins: running out of memory leaves the list as it was.
+    std::vector<bool> gone((read ? read->size() : 0) + std::size_t(added.size()), false);
     beginResetModel();
     m_read = std::move(read);
     m_added = std::move(added);
     m_addedRows = std::move(rows);
     m_order = std::move(order);
     m_sortedCount = m_order.size();
-    m_gone.assign(readCount() + std::size_t(m_added.size()), false);
+    m_gone = std::move(gone);
     endResetModel();
 }
 
@@ -223,7 +225,9 @@ void CategoryListModel::removeAt(int row) {
 }
 
 std::ptrdiff_t CategoryListModel::itemOfRow(qint64 rowId) const {
-    if (rowId < 0)
+    // -1 marks "no row" (a name given without one, nothing selected); every other rowid,
+    // negative ones too, is a row any SQLite tool may have stored.
+    if (rowId == -1)
         return -1;
     if (m_read) {
         const std::ptrdiff_t item = m_read->indexOfRow(rowId);

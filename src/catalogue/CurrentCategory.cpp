@@ -1,12 +1,16 @@
 #include "catalogue/CurrentCategory.h"
 
 #include "app/AppPath.h"
+#include "catalogue/CatalogueCheck.h"
+#include "catalogue/CatalogueStoreDetail.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/NameRule.h"
 #include "catalogue/NameSet.h"
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -14,6 +18,9 @@ using Status = CategoryResult::Status;
 
 const QString kEmptyField = QStringLiteral("Поля не могут оставатся пустыми!");
 const QString kDuplicate = QStringLiteral("Такая запись уже существует!");
+const QString kWritesRefused =
+    QStringLiteral("Файл каталога повреждён: до следующего запуска программы в него ничего не "
+                   "записывается");
 
 QString cataloguePath() {
     return AppPath::file(QStringLiteral("Vantrelic.dat"));
@@ -39,6 +46,23 @@ CategoryResult notFound(const CategoryListModel& list, qint64 row) {
     list.nameOfRow(row, &name);
     return failure(Status::NotFound, QStringLiteral("Запись ") + name +
                                          QStringLiteral(" не найдена! Возможно, она уже удалена."));
+}
+
+// A name or text the windows and the update must not store: empty, or holding a character
+// that has no place there. Reported as an empty field is.
+std::optional<CategoryResult> refusedEntry(const QString& name, const QString& text,
+                                           int index = -1) {
+    using Fault = NameRule::EntryFault;
+    const Fault fault = NameRule::entryFault(name, text);
+    if (fault == Fault::EmptyName || fault == Fault::EmptyText)
+        return failure(Status::EmptyField,
+                       index < 0 ? kEmptyField : kEmptyField + QLatin1Char('\n') + name, index);
+    if (fault == Fault::NameControl || fault == Fault::TextNul) {
+        const QString why = NameRule::entryFaultText(fault) + QLatin1Char('!');
+        return failure(Status::EmptyField, index < 0 ? why : why + QLatin1Char('\n') + name, index);
+    }
+    // A name too long is the store's to refuse, with its own words.
+    return std::nullopt;
 }
 
 // The name rule's sameness, without building folded copies: it runs over every name of the
@@ -75,6 +99,13 @@ CategoryResult CurrentCategory::load(const QString& table) {
     } catch (const CatalogueError& e) {
         emit loadFailed(e.description());
         return failure(Status::StoreFailed, e.description());
+    } catch (const std::exception&) {
+        // Whatever else a crafted file provokes is reported, never left to end the program.
+        MainRs.release();
+        const QString description =
+            catalogue_detail::outOfMemoryError(cataloguePath()).description();
+        emit loadFailed(description);
+        return failure(Status::StoreFailed, description);
     }
 
     // From here a failing step is skipped: the list holds what could be read. The cursor is
@@ -89,7 +120,18 @@ CategoryResult CurrentCategory::load(const QString& table) {
         }
     } catch (const std::exception&) {
     }
-    m_list->setNames(std::move(read));
+    try {
+        catalogue_detail::faultPoint("sort");
+        m_list->setNames(std::move(read));
+    } catch (const std::exception&) {
+        // The sorted order could not be had (memory): reported like a damaged file.
+        m_list->clear();
+        MainRs.release();
+        const QString description =
+            catalogue_detail::outOfMemoryError(cataloguePath()).description();
+        emit loadFailed(description);
+        return failure(Status::StoreFailed, description);
+    }
     emit reloaded();
     return done();
 }
@@ -143,10 +185,12 @@ CategoryResult CurrentCategory::view(qint64 row, QString* text) {
 }
 
 CategoryResult CurrentCategory::add(const QString& name, const QString& text) {
-    if (name.isEmpty() || text.isEmpty())
-        return failure(Status::EmptyField, kEmptyField);
+    if (const std::optional<CategoryResult> refused = refusedEntry(name, text))
+        return *refused;
     if (contains(name))
         return failure(Status::Duplicate, kDuplicate);
+    if (const std::optional<CategoryResult> refused = beforeWrite())
+        return *refused;
 
     qint64 row = -1;
     try {
@@ -162,8 +206,10 @@ CategoryResult CurrentCategory::add(const QString& name, const QString& text) {
 }
 
 CategoryResult CurrentCategory::rename(qint64 row, const QString& name, const QString& text) {
-    if (name.isEmpty() || text.isEmpty())
-        return failure(Status::EmptyField, kEmptyField);
+    if (const std::optional<CategoryResult> refused = refusedEntry(name, text))
+        return *refused;
+    if (const std::optional<CategoryResult> refused = beforeWrite())
+        return *refused;
     try {
         const CatalogueHandle db = OpenCatalogue(cataloguePath());
         EntryCursor rs;
@@ -180,6 +226,8 @@ CategoryResult CurrentCategory::remove(qint64 row) {
     const int listRow = m_list->rowOf(row);
     if (listRow < 0)
         return notFound(*m_list, row);
+    if (const std::optional<CategoryResult> refused = beforeWrite())
+        return *refused;
     if (const std::optional<CategoryResult> failed = openMainAt(row))
         return *failed;
     try {
@@ -197,6 +245,13 @@ CategoryResult CurrentCategory::move(qint64 row, const QString& targetTable, con
     const int listRow = m_list->rowOf(row);
     if (listRow < 0)
         return notFound(*m_list, row);
+    // An empty or long name is the store's to refuse, as it always was; the characters that
+    // have no place in an entry are refused here, as for an addition.
+    if (const NameRule::EntryFault fault = NameRule::entryFault(name, text);
+        fault == NameRule::EntryFault::NameControl || fault == NameRule::EntryFault::TextNul)
+        return *refusedEntry(name, text);
+    if (const std::optional<CategoryResult> refused = beforeWrite())
+        return *refused;
     if (const std::optional<CategoryResult> failed = openMainAt(row))
         return *failed;
     qint64 moved = -1;
@@ -219,11 +274,13 @@ CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
     NameSet batch(entries.size());
     for (int i = 0; i < int(entries.size()); ++i) {
         const NewEntry& e = entries.at(i);
-        if (e.name.isEmpty() || e.text.isEmpty())
-            return failure(Status::EmptyField, kEmptyField + QLatin1Char('\n') + e.name, i);
+        if (const std::optional<CategoryResult> refused = refusedEntry(e.name, e.text, i))
+            return *refused;
         if (contains(e.name) || !batch.insert(e.name))
             return failure(Status::Duplicate, kDuplicate + QLatin1Char('\n') + e.name, i);
     }
+    if (const std::optional<CategoryResult> refused = beforeWrite())
+        return *refused;
 
     QList<qint64> rows;
     try {
@@ -244,4 +301,35 @@ CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
 
 bool CurrentCategory::contains(const QString& name) const {
     return ExistsInList(name, *m_list);
+}
+
+void CurrentCategory::checkFileInBackground() {
+    if (m_check)
+        return;
+    m_check = std::make_unique<CatalogueCheck>([this](const QString& damage) {
+        // From the check's thread to this one; dropped when the category is gone first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, damage] {
+                if (!m_writesRefused.isEmpty())
+                    return;
+                refuseWrites(kWritesRefused);
+                emit fileDamaged(damage);
+            },
+            Qt::QueuedConnection);
+    });
+    m_check->start(cataloguePath());
+}
+
+void CurrentCategory::refuseWrites(const QString& reason) {
+    m_writesRefused = reason;
+}
+
+std::optional<CategoryResult> CurrentCategory::beforeWrite() {
+    if (!m_writesRefused.isEmpty())
+        return failure(Status::StoreFailed, m_writesRefused);
+    // The check's read lock would keep the write waiting.
+    if (m_check)
+        m_check->yield();
+    return std::nullopt;
 }

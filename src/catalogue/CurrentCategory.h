@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class CatalogueCheck;
 class CategoryListModel;
 
 // True when some item equals the name with letter case ignored (upper-cased by the locale's
@@ -94,6 +96,16 @@ public:
     // Whether the category already holds the name, letter case ignored (ExistsInList).
     bool contains(const QString& name) const;
 
+    // Starts checking the whole catalogue file in the background, once in the object's life.
+    // When the file is found damaged, fileDamaged() is emitted once and every later write
+    // (add, rename, remove, move, appendMany) is refused as StoreFailed: nothing more is
+    // written into a damaged file in this run.
+    void checkFileInBackground();
+    // Refuses every later write, with the reason as the failure's description.
+    void refuseWrites(const QString& reason);
+    // The background check, when started: for tests.
+    const CatalogueCheck* fileCheck() const { return m_check.get(); }
+
 signals:
     // The list was filled anew (a load or a reload).
     void reloaded();
@@ -105,6 +117,8 @@ signals:
     void entriesAdded(int count);
     // The item at listRow is gone (remove() or move()).
     void entryRemoved(int listRow);
+    // The background check found the catalogue file damaged; writes are refused from now on.
+    void fileDamaged(const QString& description);
 
 private:
     // Puts the cursor on the row when the list carries it and it still holds the listed
@@ -114,6 +128,11 @@ private:
     // when the store fails or the row no longer holds the listed entry.
     std::optional<CategoryResult> openMainAt(qint64 row);
 
+    // The failure for a write when writes are refused; lets a running check of the file go.
+    std::optional<CategoryResult> beforeWrite();
+
     CategoryListModel* m_list = nullptr;
     QString m_table;
+    QString m_writesRefused;
+    std::unique_ptr<CatalogueCheck> m_check;
 };

@@ -16,6 +16,41 @@ bool pairAt(QStringView s, qsizetype i) {
 
 } // namespace
 
+EntryFault entryFault(QStringView name, QStringView text) {
+    if (name.isEmpty())
+        return EntryFault::EmptyName;
+    if (length(name) > kMaxLength)
+        return EntryFault::NameTooLong;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return EntryFault::NameControl;
+    }
+    if (text.isEmpty())
+        return EntryFault::EmptyText;
+    if (text.contains(QChar(0)))
+        return EntryFault::TextNul;
+    return EntryFault::None;
+}
+
+QString entryFaultText(EntryFault fault) {
+    switch (fault) {
+    case EntryFault::None:
+        break;
+    case EntryFault::EmptyName:
+        return QStringLiteral("Имя записи не может быть пустым");
+    case EntryFault::NameTooLong:
+        return QStringLiteral("Имя записи длиннее %1 символов").arg(kMaxLength);
+    case EntryFault::NameControl:
+        return QStringLiteral("Имя записи не может содержать управляющие символы");
+    case EntryFault::EmptyText:
+        return QStringLiteral("Текст записи не может быть пустым");
+    case EntryFault::TextNul:
+        return QStringLiteral("Текст записи не может содержать нулевой символ");
+    }
+    return QString();
+}
+
 char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
     const unsigned char c = *p++;
     if (c < 0x80)
@@ -41,6 +76,11 @@ char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
             return 0x110000 + c;
         cp = (cp << 6) | (p[i] & 0x3F);
     }
+    // An overlong form, a surrogate half or a value past Unicode is no character either, as
+    // QString::fromUtf8 has it: the list shows a name as the file's own lookups read it.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0x110000 + c;
     p += extra;
     return cp;
 }

@@ -19,6 +19,22 @@ namespace NameRule {
 // The longest name the catalogue keeps, in characters.
 inline constexpr int kMaxLength = 50;
 
+// What keeps an entry out of the catalogue, whoever offers it (the windows, the update, a
+// move, any write of the store). A NUL cuts the text short for SQLite and for everything that
+// reads the file as C strings; any other control character in a name hides it in the list and
+// in the update's file names. A text keeps its tabs, line breaks and the rest.
+enum class EntryFault {
+    None,
+    EmptyName,
+    NameTooLong, // over kMaxLength characters
+    NameControl, // a control character (NUL included) or a line or paragraph separator
+    EmptyText,
+    TextNul, // a NUL character
+};
+EntryFault entryFault(QStringView name, QStringView text);
+// The fault in the user's words, without a closing mark; empty for None.
+QString entryFaultText(EntryFault fault);
+
 // The characters of a name: code points, so a letter beyond the Basic Multilingual Plane
 // counts once, as the list shows it and as SQLite's length() counts it.
 qsizetype length(QStringView name);

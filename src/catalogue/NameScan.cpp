@@ -5,9 +5,14 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace NameScan {
+
+std::atomic<int> g_halvedReads{0};
+std::atomic<int> g_helperHalves{0};
+std::function<void()> g_betweenHalves;
 
 namespace {
 
@@ -131,15 +136,20 @@ PackedNames read(const Source& s) {
         const sqlite3_int64 first = single(s.db, bounds.constData(), &empty);
         const sqlite3_int64 last = single(s.db, ("SELECT max(rowid) FROM " + s.quoted).constData());
         if (!empty) {
+            // The distance between the bounds, unsigned: rowids anywhere in the 64-bit range
+            // (any SQLite tool can store them) never overflow it.
+            const quint64 span = quint64(last) - quint64(first);
             // Room for the rows the bounds allow, up to a million, so that a long read seldom
             // grows its arrays; pages are taken only as they are written.
-            const auto room = std::size_t(std::min<sqlite3_int64>(last - first + 1, 1 << 20));
+            const auto room = std::size_t(std::min<quint64>(span, (1u << 20) - 1) + 1);
             names.reserve(room, room * 32);
             Scan scan(s.db, s.quoted);
             const bool wanted = s.helper < 0 ? severalProcessors() : s.helper > 0;
             const bool helped =
-                wanted && last - first >= kHelperRows && s.device != 0 && !isWal(s.db);
-            const sqlite3_int64 middle = helped ? first + (last - first) / 2 : last;
+                wanted && span >= quint64(kHelperRows) && s.device != 0 && !isWal(s.db);
+            const sqlite3_int64 middle = helped ? sqlite3_int64(quint64(first) + span / 2) : last;
+            if (helped)
+                ++g_halvedReads;
             scan.range(first, middle);
             PackedNames upper;
             bool upperRead = false;
@@ -147,14 +157,24 @@ PackedNames read(const Source& s) {
                 // The first row takes this connection's read lock; the helper starts after.
                 if (scan.step()) {
                     scan.take(names);
-                    std::thread helper([&] { upperRead = readHalf(s, middle + 1, last, upper); });
+                    std::thread helper;
+                    try {
+                        helper =
+                            std::thread([&] { upperRead = readHalf(s, middle + 1, last, upper); });
+                    } catch (const std::system_error&) {
+                        // No thread to be had: the caller reads the upper half after this one.
+                    }
                     try {
                         scan.readAll(names);
                     } catch (...) {
-                        helper.join();
+                        if (helper.joinable())
+                            helper.join();
                         throw;
                     }
-                    helper.join();
+                    if (helper.joinable())
+                        helper.join();
+                    if (g_betweenHalves)
+                        g_betweenHalves();
                 } else {
                     upperRead = false;
                 }
@@ -163,6 +183,7 @@ PackedNames read(const Source& s) {
             }
             if (helped) {
                 if (upperRead) {
+                    ++g_helperHalves;
                     names.appendAll(std::move(upper));
                 } else {
                     upper.clear();

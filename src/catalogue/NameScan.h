@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/types.h>
 
@@ -34,5 +36,13 @@ PackedNames read(const Source& source);
 
 // Rows below this are read by the caller alone.
 inline constexpr sqlite3_int64 kHelperRows = 40000;
+
+// Reads split in two halves, and upper halves that the helper's read supplied (rather than
+// the caller reading them again): tests see that the two-thread path ran.
+extern std::atomic<int> g_halvedReads;
+extern std::atomic<int> g_helperHalves;
+// Called on the caller's thread when both halves have been read, while its read lock still
+// holds: a test tries to commit there.
+extern std::function<void()> g_betweenHalves;
 
 } // namespace NameScan

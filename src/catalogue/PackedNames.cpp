@@ -8,9 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -135,7 +137,8 @@ void PackedNames::append(const char* utf8, std::size_t length, qint64 row) {
             m_rowsAscend = false;
         m_runs.push_back({size() - 1, row});
     }
-    m_nextRow = row + 1;
+    // No row follows the largest rowid (rowids are unique): nothing to wrap to.
+    m_nextRow = row == std::numeric_limits<qint64>::max() ? row : row + 1;
 }
 
 void PackedNames::appendAll(PackedNames&& other) {
@@ -201,9 +204,12 @@ std::ptrdiff_t PackedNames::indexOfRow(qint64 row) const {
     auto inRun = [&](std::size_t r) -> std::ptrdiff_t {
         const RowRun& run = m_runs[r];
         const std::size_t end = r + 1 < m_runs.size() ? m_runs[r + 1].first : size();
-        if (row < run.row || row - run.row >= qint64(end - run.first))
+        // Unsigned: rowids at both ends of the range are further apart than a signed
+        // difference holds.
+        const quint64 offset = quint64(row) - quint64(run.row);
+        if (row < run.row || offset >= quint64(end - run.first))
             return -1;
-        return std::ptrdiff_t(run.first + std::size_t(row - run.row));
+        return std::ptrdiff_t(run.first + std::size_t(offset));
     };
     if (m_runs.empty())
         return -1;
@@ -462,7 +468,15 @@ MappedArray<quint32> PackedNames::sortedOrder(int threads) const {
             work(0);
             return;
         }
-        std::thread other([&] { work(1); });
+        std::thread other;
+        try {
+            other = std::thread([&] { work(1); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does both parts.
+            work(0);
+            work(1);
+            return;
+        }
         work(0);
         other.join();
     };

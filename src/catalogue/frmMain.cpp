@@ -247,6 +247,10 @@ void frmMain::connectHandlers() {
             &frmMain::onListSelectionChanged);
     connect(m_category, &CurrentCategory::reloaded, this, &frmMain::onCategoryReloaded);
     connect(m_category, &CurrentCategory::loadFailed, this, &frmMain::onCategoryLoadFailed);
+    connect(m_category, &CurrentCategory::fileDamaged, this, [this](const QString& description) {
+        MsgBox(description, Dialogs::Icon::Critical, Dialogs::Buttons::Ok, GlobalMain::kAppTitle,
+               this);
+    });
     connect(m_category, &CurrentCategory::entryAdded, this, &frmMain::onEntryAdded);
     connect(m_category, &CurrentCategory::entriesAdded, this, &frmMain::onEntriesAdded);
     connect(m_category, &CurrentCategory::entryRemoved, this, &frmMain::onEntryRemoved);
@@ -390,6 +394,8 @@ void frmMain::Form_Load() {
     selectCategory(QStringLiteral("Программы"));
     if (m_loadFailed)
         return;
+    // The whole file is checked behind the list; the list does not wait for it.
+    m_category->checkFileInBackground();
 
     GetSettingsMain();
 
