@@ -50,7 +50,7 @@ build_asan() {
 fuzz() {
     local seconds=$1 failed=0 target log
     mkdir -p "$asan/fuzz"
-    for target in settings ansi wildcard picture update_list; do
+    for target in settings ansi wildcard picture update_list update_record; do
         mkdir -p "$asan/fuzz/$target"
         log="$asan/fuzz/$target.log"
         echo "fuzz_$target: ${seconds} s"
