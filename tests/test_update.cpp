@@ -9,6 +9,7 @@
 #include "support/TestEnv.h"
 #include "support/Windows.h"
 #include "ui/VistaButton.h"
+#include "update/UpdateMerge.h"
 #include "update/UpdateServer.h"
 #include "update/UrlDownloader.h"
 #include "update/frmUpdate.h"
@@ -21,10 +22,44 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <condition_variable>
+#include <dlfcn.h>
+#include <mutex>
+#include <netdb.h>
 #include <sqlite3.h>
+#include <string_view>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
+
+// The system's resolver, as libcurl's lookup thread calls it, with names of the tests' own:
+// "*.never-answers.test" wait until released (a name server that never replies),
+// "*.not-found.test" are unknown at once. Every other name goes to the system.
+namespace fakeResolver {
+std::mutex mutex;
+std::condition_variable released;
+bool release = false;
+std::atomic<int> waiting{0};
+} // namespace fakeResolver
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** res) noexcept {
+    using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    const std::string_view name = node ? node : "";
+    if (name.ends_with(".never-answers.test")) {
+        using namespace fakeResolver;
+        ++waiting;
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait_for(lock, 20s, [] { return release; });
+        --waiting;
+        return EAI_AGAIN;
+    }
+    if (name.ends_with(".not-found.test"))
+        return EAI_NONAME;
+    return real(node, service, hints, res);
+}
 
 namespace {
 
@@ -42,8 +77,36 @@ UrlDownloader::Limits testLimits() {
     UrlDownloader::Limits limits;
     limits.connectTimeout = 2000ms;
     limits.stallTimeout = 1000ms;
+    limits.lowSpeedBytes = 100;
+    limits.lowSpeedWindow = 2s;
+    limits.transferCeiling = 4000ms;
     limits.maxFileSize = kTestCap;
     return limits;
+}
+
+// Lookups of the machine's own proxy settings are kept out of the name tests.
+struct NoProxy {
+    NoProxy() {
+        for (const char* var :
+             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+            saved << qMakePair(QByteArray(var), qgetenv(var));
+            qunsetenv(var);
+        }
+    }
+    ~NoProxy() {
+        for (const auto& [var, value] : saved)
+            if (!value.isEmpty())
+                qputenv(var.constData(), value);
+    }
+    QList<QPair<QByteArray, QByteArray>> saved;
+};
+
+TestHttpServer::Reply drip(const QByteArray& body, int everyMs, int piece) {
+    TestHttpServer::Reply r;
+    r.body = body;
+    r.dripEveryMs = everyMs;
+    r.dripPiece = piece;
+    return r;
 }
 
 // Every file under the folder, as paths relative to it, sorted.
@@ -102,11 +165,13 @@ struct UpdateFixture {
         emit w->Command1->Click();
         QTRY_VERIFY_WITH_TIMEOUT(!w || !w->checking(), 60000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UpdateMerge::waitForScratchRemovals();
     }
     void closeWindow() {
         if (w)
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UpdateMerge::waitForScratchRemovals();
     }
 
     QWidget owner;
@@ -181,10 +246,18 @@ private slots:
     void downloaderGoesThroughTheEnvironmentsProxy();
     void downloaderFetchesInParallelOverFewConnections();
     void downloaderCancelDropsEverything();
+    void downloaderByteBudget();
+    void closingDuringALookupReturnsAtOnce();
 
     void runsFromTheMainWindow();
     void checkAgainstServer_data();
     void checkAgainstServer();
+    void failuresAreExplained_data();
+    void failuresAreExplained();
+    void budgetsOfOneCheck();
+    void scratchFolderIsNeverFollowed_data();
+    void scratchFolderIsNeverFollowed();
+    void scratchRemovalGoesAside();
     void mergeTellsTheCategoryAndOffersWhatsNew_data();
     void mergeTellsTheCategoryAndOffersWhatsNew();
     void secondCheckStartsAfresh();
@@ -305,6 +378,11 @@ void TestUpdate::downloaderLimits_data() {
     QTest::newRow("stalled") << stall << QByteArray("/file") << F::Stalled;
     QTest::newRow("redirected") << toThere << QByteArray("/file") << F::None;
     QTest::newRow("redirect loop") << loop << QByteArray("/loop") << F::Transfer;
+    // A byte now and then keeps the stall limit away; the average speed gives it up.
+    QTest::newRow("slow drip") << drip(QByteArray(1000, 'd'), 300, 1) << QByteArray("/file")
+                               << F::TooSlow;
+    QTest::newRow("fast enough but past the ceiling")
+        << drip(QByteArray(60000, 'd'), 100, 1000) << QByteArray("/file") << F::TooSlow;
 }
 
 void TestUpdate::downloaderLimits() {
@@ -425,16 +503,72 @@ void TestUpdate::downloaderCancelDropsEverything() {
     UrlDownloader downloader;
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
-        while (server.count("/stall") < 2)
+        QElapsedTimer waited;
+        waited.start();
+        while (server.count("/stall") < 2 && waited.elapsed() < 30000)
             std::this_thread::sleep_for(10ms);
         cancel = true;
         downloader.wake();
     });
     const auto results = downloader.fetchAll(jobs, &cancel);
     canceller.join();
+    QVERIFY2(server.count("/stall") >= 2, "the transfers never reached the server");
     for (const auto& r : results)
         QCOMPARE(r.failure, UrlDownloader::Failure::Cancelled);
     QCOMPARE(filesUnder(env.path("dl")), QStringList{});
+}
+
+void TestUpdate::downloaderByteBudget() {
+    TestEnv env;
+    QDir().mkpath(env.path("dl"));
+    TestHttpServer server;
+    QList<UrlDownloader::Job> jobs;
+    for (int i = 0; i < 6; ++i) {
+        server.file("/f" + QByteArray::number(i), QByteArray(4000, 'b'));
+        jobs.append({server.root() + QStringLiteral("/f%1").arg(i),
+                     env.path(QStringLiteral("dl/f%1").arg(i))});
+    }
+    UrlDownloader::Limits limits = testLimits();
+    limits.parallelTransfers = 1;
+    UrlDownloader downloader(limits);
+    // Two bodies fit; the third would pass the budget, and nothing is fetched after it.
+    const auto results = downloader.fetchAll(jobs, nullptr, {}, 10000);
+    QList<UrlDownloader::Failure> failures;
+    for (const auto& r : results)
+        failures << r.failure;
+    using F = UrlDownloader::Failure;
+    QCOMPARE(failures, (QList<F>{F::None, F::None, F::OverBudget, F::OverBudget, F::OverBudget,
+                                 F::OverBudget}));
+    QCOMPARE(filesUnder(env.path("dl")), (QStringList{"f0", "f1"}));
+    QCOMPARE(server.requests().size(), 3);
+}
+
+void TestUpdate::closingDuringALookupReturnsAtOnce() {
+    {
+        std::lock_guard<std::mutex> lock(fakeResolver::mutex);
+        fakeResolver::release = false;
+    }
+    const NoProxy noProxy;
+    TestEnv env;
+    UpdateFixture f;
+    f.w->cmbServer->setEditText(QStringLiteral("http://update.never-answers.test"));
+    emit f.w->Command1->Click();
+    QTRY_VERIFY_WITH_TIMEOUT(fakeResolver::waiting > 0, 10000);
+
+    // The lookup is still under way: closing must not wait for it.
+    f.closeWindow();
+    const bool stillLooking = fakeResolver::waiting > 0;
+    {
+        std::lock_guard<std::mutex> lock(fakeResolver::mutex);
+        fakeResolver::release = true;
+    }
+    fakeResolver::released.notify_all();
+    QVERIFY2(stillLooking, "closing the window waited for the name lookup");
+    QVERIFY(!f.w);
+    QCOMPARE(env.dialogs.messages.size(), 0);
+    QCOMPARE(filesUnder(env.dir()), QStringList{"Vantrelic.dat"});
+    // The abandoned lookup ends on its own.
+    QTRY_COMPARE_WITH_TIMEOUT(fakeResolver::waiting.load(), 0, 10000);
 }
 
 // ---- the window ----
@@ -490,10 +624,16 @@ void TestUpdate::checkAgainstServer_data() {
     const QByteArray deltaAt = "/vt_upd/Programs/base/Delta";
     const QByteArray epsilonAt = "/vt_upd/Programs/base/Epsilon";
 
-    QTest::newRow("list 404") << Case{status(404), {}, {}, {kError}, "Ошибка обновления!"};
-    QTest::newRow("list 500") << Case{status(500), {}, {}, {kError}, "Ошибка обновления!"};
-    QTest::newRow("list over the cap")
-        << Case{ok(QByteArray(kTestCap + 1, 'a')), {}, {}, {kError}, "Ошибка обновления!"};
+    const QString failed = QStringLiteral("Ошибка обновления!");
+    QTest::newRow("list 404") << Case{
+        status(404), {}, {}, {kError + "\nСервер ответил: HTTP 404."}, failed};
+    QTest::newRow("list 500") << Case{
+        status(500), {}, {}, {kError + "\nСервер ответил: HTTP 500."}, failed};
+    QTest::newRow("list over the cap") << Case{ok(QByteArray(kTestCap + 1, 'a')),
+                                               {},
+                                               {},
+                                               {kError + "\nФайл на сервере слишком велик."},
+                                               failed};
     QTest::newRow("list empty") << Case{ok(""), {}, {}, {kUpToDate}, "Обновлений нет."};
     QTest::newRow("known names in another letter case")
         << Case{listOf("alpha\r\nБЕТА\r\n"), {rec("alpha")}, {}, {kUpToDate}, "Обновлений нет."};
@@ -550,12 +690,26 @@ void TestUpdate::checkAgainstServer_data() {
         {rec(gamma, ok("")), rec(delta)},
         {},
         {ask2,
-         "Добавлено записей: 1 из 2.\nОтклонено (пустой текст или такая запись уже "
-         "есть): 1.",
+         "Добавлено записей: 1 из 2.\nОтклонено (пустой или негодный текст, или такая запись "
+         "уже есть): 1.",
          kQuestionWhatsNew},
         {},
         {delta},
         {gammaAt, deltaAt}};
+    // The catalogue would keep only what comes before a NUL: such a record is refused, and
+    // the others of the batch still go in.
+    QTest::newRow("records with a NUL") << Case{
+        listOf("Gamma\r\nDelta\r\nEpsilon"),
+        {rec(gamma, ok(QByteArray("\0Text", 5))), rec(delta, ok(QByteArray("Te\0xt", 5))),
+         rec(epsilon)},
+        {},
+        {ask3,
+         "Добавлено записей: 1 из 3.\nОтклонено (пустой или негодный текст, или такая запись "
+         "уже есть): 2.",
+         kQuestionWhatsNew},
+        {},
+        {epsilon},
+        {gammaAt, deltaAt, epsilonAt}};
     TestHttpServer::Reply overCap = ok(QByteArray(kTestCap + 1, 'a'));
     overCap.chunked = true;
     TestHttpServer::Reply stall = ok(QByteArray(1000, 's'));
@@ -638,6 +792,210 @@ void TestUpdate::checkAgainstServer() {
     QCOMPARE(filesUnder(env.dir()), QStringList{"Vantrelic.dat"});
 }
 
+void TestUpdate::failuresAreExplained_data() {
+    QTest::addColumn<QString>("server"); // which server answers, and how it is reached
+    QTest::addColumn<TestHttpServer::Reply>("list");
+    QTest::addColumn<QString>("reason");
+
+    const TestHttpServer::Reply none;
+    TestHttpServer::Reply downgrade = status(302);
+    downgrade.location = "http://127.0.0.1:1/vt_upd/Programs/spisok.txt";
+    QTest::newRow("server not found") << "not found" << none << "Сервер не найден.";
+    QTest::newRow("connection refused") << "closed" << none << "Сервер отказал в соединении.";
+    QTest::newRow("no answer") << "silent" << none << "Сервер не ответил вовремя.";
+    QTest::newRow("certificate not trusted")
+        << "https" << ok("Gamma") << "Сертификат сервера не заслуживает доверия.";
+    QTest::newRow("HTTP status") << "http" << status(503) << "Сервер ответил: HTTP 503.";
+    QTest::newRow("redirect from https to http")
+        << "trusted https" << downgrade
+        << "Сервер перенаправил защищённый адрес (https) на незащищённый (http).";
+    QTest::newRow("slow drip") << "http" << drip(toAnsi("Gamma\r\nDelta"), 400, 1)
+                               << "Сервер передаёт данные слишком медленно.";
+    // A list with nothing usable is the server's fault, not "no news".
+    const QString junk = QStringLiteral("Сервер прислал негодный список.");
+    QTest::newRow("an error page served as the list")
+        << "http"
+        << ok("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Error</title>\r\n</head>\r\n"
+              "<body>Not here</body>\r\n</html>\r\n")
+        << junk;
+    QTest::newRow("a page without a doctype")
+        << "http" << ok("\r\n  <HTML><BODY>Gateway Timeout</BODY></HTML>") << junk;
+    QByteArray random(3000, '\0');
+    quint32 x = 12345;
+    for (char& c : random)
+        c = char((x = x * 1103515245u + 12345u) >> 24);
+    QTest::newRow("random bytes") << "http" << ok(random) << junk;
+    QTest::newRow("only unsafe names")
+        << "http" << ok("../x\r\na/b\r\n..\r\n" + QByteArray(60, 'n')) << junk;
+}
+
+void TestUpdate::failuresAreExplained() {
+    QFETCH(QString, server);
+    QFETCH(TestHttpServer::Reply, list);
+    QFETCH(QString, reason);
+    const NoProxy noProxy;
+    TestEnv env;
+    const bool tls = server.endsWith(QLatin1String("https"));
+    TestHttpServer http(tls);
+    http.reply(listTarget(kTable), list);
+    BlackHolePort silent;
+    int closedPort = 0;
+    {
+        TestHttpServer gone;
+        closedPort = gone.port();
+    }
+    UrlDownloader::Limits limits = testLimits();
+    if (server == QLatin1String("trusted https"))
+        limits.extraCertificates = TestHttpServer::tlsCertificate();
+    const QString address =
+        server == QLatin1String("not found") ? QStringLiteral("http://update.not-found.test")
+        : server == QLatin1String("closed")  ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort)
+        : server == QLatin1String("silent")
+            ? QStringLiteral("http://127.0.0.1:%1").arg(silent.port())
+            : http.root();
+
+    UpdateFixture f(kExisting, limits);
+    f.check(address);
+    QCOMPARE(boxTexts(env), QStringList{kError + QLatin1Char('\n') + reason});
+    QVERIFY(f.w);
+    QCOMPARE(f.w->stat->text(), QStringLiteral("Ошибка обновления!"));
+    QVERIFY(f.w->Command1->isEnabled());
+    QCOMPARE(rowsOf(kTable), kExisting);
+    f.closeWindow();
+    QCOMPARE(filesUnder(env.dir()), QStringList{"Vantrelic.dat"});
+}
+
+void TestUpdate::budgetsOfOneCheck() {
+    TestEnv env;
+    TestHttpServer server;
+    // More new names than one check takes: the rest wait for the next check.
+    QStringList many;
+    for (int i = 0; i < UpdateMerge::kMaxNamesPerCheck + 3; ++i)
+        many << QStringLiteral("n%1").arg(i);
+    server.reply(listTarget(kTable), listOf(many.join(QStringLiteral("\r\n"))));
+    UrlDownloader::Limits limits = testLimits();
+    limits.maxFileSize = UrlDownloader::kMaxFileSize;
+    env.dialogs.answers = {Dialogs::Answer::No};
+    UpdateFixture f(kExisting, limits);
+    f.check(server.root());
+    QCOMPARE(boxTexts(env), QStringList{QStringLiteral("Новых записей %1, обновить?\n(Ещё 3 "
+                                                       "будут предложены при следующей "
+                                                       "проверке.)")
+                                            .arg(UpdateMerge::kMaxNamesPerCheck)});
+    QCOMPARE(frmUpdate::items(f.w->List2).size(), UpdateMerge::kMaxNamesPerCheck);
+    QCOMPARE(frmUpdate::items(f.w->List2).constLast(),
+             QStringLiteral("n%1").arg(UpdateMerge::kMaxNamesPerCheck - 1));
+
+    // A disk with too little room: refused before any record is asked for.
+    env.dialogs.messages.clear();
+    env.dialogs.answers = {};
+    server.reply(listTarget(kTable), listOf("Gamma\r\nDelta"));
+    server.reply(recordTarget(kTable, "Gamma"), rec("Gamma").reply);
+    server.reply(recordTarget(kTable, "Delta"), rec("Delta").reply);
+    UpdateMerge::setFreeSpaceTest([](const QString&) { return qint64(10) << 20; });
+    f.check(server.root());
+    UpdateMerge::setFreeSpaceTest({});
+    QCOMPARE(boxTexts(env),
+             (QStringList{QStringLiteral("Новых записей 2, обновить?"),
+                          kError + QStringLiteral("\nНедостаточно места на диске для загрузки "
+                                                  "записей: нужно ещё не меньше 6 МБ.\n"
+                                                  "Освободите место и повторите попытку.")}));
+    QVERIFY(recordRequests(server).isEmpty());
+    QCOMPARE(rowsOf(kTable), kExisting);
+    f.closeWindow();
+    QCOMPARE(filesUnder(env.dir()), QStringList{"Vantrelic.dat"});
+
+    // The budget follows the free space, within its cap.
+    QCOMPARE(UpdateMerge::byteBudget(-1), UpdateMerge::kMaxBytesPerCheck);
+    QCOMPARE(UpdateMerge::byteBudget(qint64(100) << 30), UpdateMerge::kMaxBytesPerCheck);
+    QCOMPARE(UpdateMerge::byteBudget((qint64(64) + 300) << 20), qint64(100) << 20);
+    QCOMPARE(UpdateMerge::byteBudget(0), 0);
+}
+
+void TestUpdate::scratchFolderIsNeverFollowed_data() {
+    QTest::addColumn<QString>("tmp");     // what stands at tmp before the check
+    QTest::addColumn<QString>("problem"); // the second line of the box, empty for none
+
+    QTest::newRow("tmp a link to a folder")
+        << "link"
+        << "«tmp» в папке программы — ссылка на другое место. Программа её не "
+           "трогает: удалите ссылку и повторите попытку.";
+    QTest::newRow("tmp a file") << "file"
+                                << "«tmp» в папке программы — не папка. Программа его не "
+                                   "трогает: удалите или переименуйте его и повторите попытку.";
+    QTest::newRow("links inside a real tmp") << "links inside" << QString();
+}
+
+void TestUpdate::scratchFolderIsNeverFollowed() {
+    QFETCH(QString, tmp);
+    QFETCH(QString, problem);
+    TestEnv env;
+    TestHttpServer server;
+    server.reply(listTarget(kTable), listOf(""));
+    // Somebody else's files, outside the program's folder.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QFile keep(outside.filePath(QStringLiteral("keep.txt")));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    const QByteArray at = QFile::encodeName(env.path("tmp"));
+    const QByteArray there = QFile::encodeName(outside.path());
+    if (tmp == QLatin1String("link")) {
+        QCOMPARE(::symlink(there.constData(), at.constData()), 0);
+    } else if (tmp == QLatin1String("file")) {
+        env.writeBytes(QStringLiteral("tmp"), "a file");
+    } else {
+        QVERIFY(QDir().mkpath(env.path("tmp/base")));
+        QCOMPARE(::symlink(there.constData(), (at + "/base/folder").constData()), 0);
+        QCOMPARE(::symlink((there + "/keep.txt").constData(), (at + "/base/file").constData()), 0);
+        QCOMPARE(::symlink(there.constData(), (at + "/list.txt").constData()), 0);
+    }
+
+    UpdateFixture f;
+    f.check(server.root());
+    QCOMPARE(boxTexts(env),
+             QStringList{problem.isEmpty() ? kUpToDate : kError + QLatin1Char('\n') + problem});
+    f.closeWindow();
+
+    QCOMPARE(filesUnder(outside.path()), QStringList{"keep.txt"});
+    const QFileInfo left(env.path("tmp"));
+    if (tmp == QLatin1String("link"))
+        QCOMPARE(left.symLinkTarget(), outside.path());
+    else if (tmp == QLatin1String("file"))
+        QCOMPARE(env.readBytes("tmp"), QByteArray("a file"));
+    else
+        QVERIFY(!left.exists() && !left.isSymLink());
+    QCOMPARE(QDir(env.dir())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                 .size(),
+             tmp == QLatin1String("links inside") ? 1 : 2);
+}
+
+void TestUpdate::scratchRemovalGoesAside() {
+    TestEnv env;
+    QVERIFY(QDir().mkpath(env.path("tmp/base")));
+    for (int i = 0; i < 2000; ++i)
+        env.writeBytes(QStringLiteral("tmp/base/r%1").arg(i), "x");
+    // At once: tmp is gone from its place and a new check may make it again.
+    QCOMPARE(UpdateMerge::discardScratch(env.dir()), QString());
+    QVERIFY(!QFileInfo::exists(env.path("tmp")));
+    QCOMPARE(UpdateMerge::prepareScratch(env.dir()), QString());
+    QVERIFY(QFileInfo(env.path("tmp/base")).isDir());
+    UpdateMerge::waitForScratchRemovals();
+    QCOMPARE(QDir(env.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"tmp"});
+    QCOMPARE(filesUnder(env.path("tmp")), QStringList{});
+
+    // What a removal cut short by the program's end left behind goes with the next one.
+    QVERIFY(QDir().mkpath(env.path("tmp.removing-1-0/base")));
+    env.writeBytes(QStringLiteral("tmp.removing-1-0/base/r"), "x");
+    QCOMPARE(UpdateMerge::discardScratch(env.dir()), QString());
+    UpdateMerge::waitForScratchRemovals();
+    QCOMPARE(QDir(env.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{});
+}
+
 void TestUpdate::mergeTellsTheCategoryAndOffersWhatsNew_data() {
     QTest::addColumn<bool>("read");
     QTest::newRow("read what is new") << true;
@@ -711,14 +1069,17 @@ void TestUpdate::secondCheckStartsAfresh() {
 void TestUpdate::busyWindowIgnoresClicksAndCancelsOnClose() {
     TestEnv env;
     TestHttpServer server;
-    server.reply(listTarget(kTable), listOf("Gamma\r\nDelta"));
+    // Names as long as a name may be, in wide letters: the status line cannot show them whole.
+    const QString wide1(50, QChar(0x0428)), wide2(50, QChar(0x0429));
+    server.reply(listTarget(kTable), listOf(wide1 + "\r\n" + wide2));
     TestHttpServer::Reply stall = ok(QByteArray(1000, 's'));
     stall.stall = true;
-    server.reply(recordTarget(kTable, "Gamma"), stall);
-    server.reply(recordTarget(kTable, "Delta"), stall);
+    server.reply(recordTarget(kTable, wide1), stall);
+    server.reply(recordTarget(kTable, wide2), stall);
 
     // The default stall limit: the window must not wait for it.
     UpdateFixture f(kExisting, UrlDownloader::Limits{});
+    QVERIFY(f.w->Command1->isEnabled());
     f.w->cmbServer->setEditText(server.root());
     emit f.w->Command1->Click();
     // The event loop runs while the records come: the status line follows the transfers.
@@ -726,6 +1087,13 @@ void TestUpdate::busyWindowIgnoresClicksAndCancelsOnClose() {
     QTRY_COMPARE(recordRequests(server).size(), 2);
     QVERIFY(f.w->checking());
     QVERIFY(QFileInfo::exists(env.path("tmp/base")));
+    // "Обновить!" looks as it works: not pressable while the check runs.
+    QVERIFY(!f.w->Command1->isEnabled());
+    // The name is shortened, not cut at the window's edge.
+    const QString shown = f.w->stat->text();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(QFontMetrics(f.w->stat->font()).horizontalAdvance(shown) <=
+            f.w->stat->contentsRect().width());
 
     emit f.w->Command1->Click();
     QTest::qWait(50);
@@ -734,7 +1102,7 @@ void TestUpdate::busyWindowIgnoresClicksAndCancelsOnClose() {
     f.w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!f.w);
-    QTest::qWait(50);
+    UpdateMerge::waitForScratchRemovals();
     QCOMPARE(boxTexts(env), QStringList{"Новых записей 2, обновить?"});
     QCOMPARE(rowsOf(kTable), kExisting);
     QCOMPARE(filesUnder(env.dir()), QStringList{"Vantrelic.dat"});

@@ -129,6 +129,7 @@ void TestUpdateCrash::killedMergeLeavesNoneOrAll() {
     const quint32 seed = QRandomGenerator::global()->generate();
     qInfo("seed %u, an uninterrupted merge took %lld ms", seed, wholeMs);
     std::mt19937 rng(seed);
+    int insideTransaction = 0;
     for (int round = 0; round < 6; ++round) {
         const QString dir = freshFolder(QStringLiteral("round%1").arg(round));
         const QString journal = dir + QStringLiteral("/Vantrelic.dat-journal");
@@ -145,9 +146,18 @@ void TestUpdateCrash::killedMergeLeavesNoneOrAll() {
             return journalSeenAt >= 0 && c.elapsed() >= journalSeenAt + delayMs;
         });
         QVERIFY(killed.finished);
+        // A kill inside the transaction leaves its journal behind (the next open rolls it
+        // back); a kill after the commit, or before the first write, leaves none.
+        const bool journalLeft = QFileInfo(journal).size() > 0;
+        insideTransaction += journalLeft ? 1 : 0;
+        if (atWrite)
+            QVERIFY2(journalSeenAt >= 0, "the merge's journal was never seen: no kill came");
         const auto [fresh, total] = counts(dir);
-        qInfo("round %d: killed %s after %lld ms; %d new entries", round,
-              atWrite ? "while writing" : "at random", qint64(delayMs), fresh);
+        qInfo("round %d: killed %s after %lld ms; %d new entries%s", round,
+              atWrite ? "while writing" : "at random", qint64(delayMs), fresh,
+              journalLeft ? ", inside the transaction" : "");
+        if (journalLeft)
+            QCOMPARE(fresh, 0);
         QVERIFY2(fresh == 0 || fresh == kNew, qPrintable(QString::number(fresh)));
         QCOMPARE(total, kOld + fresh);
 
@@ -158,6 +168,8 @@ void TestUpdateCrash::killedMergeLeavesNoneOrAll() {
         QCOMPARE(counts(dir), qMakePair(kNew, kOld + kNew));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/tmp")));
     }
+    // Otherwise the rounds could all pass without ever testing a cut-short merge.
+    QVERIFY2(insideTransaction > 0, "no kill landed inside the merge's transaction");
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCrash)

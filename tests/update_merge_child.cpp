@@ -5,6 +5,7 @@
 #include "app/AppPath.h"
 #include "support/UpdateChild.h"
 #include "ui/VistaButton.h"
+#include "update/UpdateMerge.h"
 #include "update/frmUpdate.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     });
     poll.start(20);
     app.exec();
+    // The scratch folder's removal runs on its own thread: let it finish before the end.
+    UpdateMerge::waitForScratchRemovals();
     for (const auto& box : dialogs.messages)
         std::printf("%s\n", box.text.toUtf8().replace('\n', ' ').constData());
     return 0;

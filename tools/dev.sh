@@ -50,7 +50,7 @@ build_asan() {
 fuzz() {
     local seconds=$1 failed=0 target log
     mkdir -p "$asan/fuzz"
-    for target in settings ansi wildcard picture update_list catalogue_load; do
+    for target in settings ansi wildcard picture update_list update_record catalogue_load; do
         mkdir -p "$asan/fuzz/$target"
         log="$asan/fuzz/$target.log"
         echo "fuzz_$target: ${seconds} s"

@@ -943,3 +943,35 @@ QList<qint64> AppendEntries(const CatalogueHandle& db, const QString& table,
         applyIndexChange(conn, change);
     return rowids;
 }
+
+QList<qint64> AppendEntryBatches(const CatalogueHandle& db, const QString& table,
+                                 const std::function<bool(QList<NewEntry>& batch)>& next) {
+    Connection& conn = connectionOf(db);
+    const QByteArray quoted = quotedTable(table);
+    QList<qint64> rowids;
+    std::vector<std::optional<IndexChange>> changes;
+    QList<NewEntry> batch;
+
+    conn.exec("BEGIN IMMEDIATE");
+    try {
+        while (next(batch)) {
+            for (const NewEntry& entry : std::as_const(batch)) {
+                const sqlite3_int64 added = insertRow(conn, quoted, entry.name, entry.text);
+                auto change = prepareIndexChange(conn, quoted, added, false);
+                if (change)
+                    change->after = nameHash(entry.name.toUtf8());
+                changes.push_back(std::move(change));
+                rowids.push_back(added);
+            }
+        }
+        conn.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(conn.db) &&
+            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            conn.nameIndexes.erase(quoted);
+        throw;
+    }
+    for (const auto& change : changes)
+        applyIndexChange(conn, change);
+    return rowids;
+}

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -136,3 +137,8 @@ EntryCursor FindEntryAt(const CatalogueHandle& db, const QString& table, qint64 
 // them or, when one is refused, none. Returns the rowids of the new rows.
 QList<qint64> AppendEntries(const CatalogueHandle& db, const QString& table,
                             const QList<NewEntry>& entries);
+// The same for entries that come in batches: next(batch) fills the batch anew and returns
+// false when there are no more. All batches go in one transaction, so only one batch is held
+// at a time; an exception from next() stores none of them and reaches the caller.
+QList<qint64> AppendEntryBatches(const CatalogueHandle& db, const QString& table,
+                                 const std::function<bool(QList<NewEntry>& batch)>& next);

@@ -299,6 +299,43 @@ CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
     return done(rows.isEmpty() ? -1 : rows.constLast());
 }
 
+CategoryResult
+CurrentCategory::appendBatches(const std::function<bool(QList<NewEntry>& batch)>& next) {
+    // Each batch is checked as it comes, like appendMany() checks its one batch; a refusal
+    // ends the transaction with nothing stored. Only the names are kept for the list.
+    struct Refused {
+        CategoryResult result;
+    };
+    NameSet batchNames;
+    QStringList names;
+    QList<qint64> rows;
+    try {
+        const CatalogueHandle db = OpenCatalogue(cataloguePath());
+        rows = AppendEntryBatches(db, m_table, [&](QList<NewEntry>& batch) {
+            if (!next(batch))
+                return false;
+            for (const NewEntry& e : std::as_const(batch)) {
+                const int i = int(names.size());
+                if (e.name.isEmpty() || e.text.isEmpty())
+                    throw Refused{
+                        failure(Status::EmptyField, kEmptyField + QLatin1Char('\n') + e.name, i)};
+                if (contains(e.name) || !batchNames.insert(e.name))
+                    throw Refused{
+                        failure(Status::Duplicate, kDuplicate + QLatin1Char('\n') + e.name, i)};
+                names << e.name;
+            }
+            return true;
+        });
+    } catch (const Refused& r) {
+        return r.result;
+    } catch (const CatalogueError& e) {
+        return failure(Status::StoreFailed, e.description());
+    }
+    m_list->insertSortedMany(names, rows);
+    emit entriesAdded(int(names.size()));
+    return done(rows.isEmpty() ? -1 : rows.constLast());
+}
+
 bool CurrentCategory::contains(const QString& name) const {
     return ExistsInList(name, *m_list);
 }

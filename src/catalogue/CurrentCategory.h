@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,6 +93,9 @@ public:
     // entriesAdded() once, also for an empty batch. All or nothing: a refused entry stores
     // none.
     CategoryResult appendMany(const QList<NewEntry>& entries);
+    // The same for entries that come in batches (next() as for AppendEntryBatches), so that
+    // a large merge holds one batch at a time; index counts over all batches.
+    CategoryResult appendBatches(const std::function<bool(QList<NewEntry>& batch)>& next);
 
     // Whether the category already holds the name, letter case ignored (ExistsInList).
     bool contains(const QString& name) const;

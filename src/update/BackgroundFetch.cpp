@@ -12,7 +12,7 @@ BackgroundFetch::~BackgroundFetch() {
 }
 
 bool BackgroundFetch::start(QList<UrlDownloader::Job> jobs, std::function<void(int)> progress,
-                            std::function<void(const Results&)> finished) {
+                            std::function<void(const Results&)> finished, qint64 byteBudget) {
     if (m_running)
         return false;
     if (m_thread.joinable())
@@ -24,7 +24,7 @@ bool BackgroundFetch::start(QList<UrlDownloader::Job> jobs, std::function<void(i
     m_progress = std::move(progress);
     m_finished = std::move(finished);
     const unsigned generation = ++m_generation;
-    m_thread = std::thread([this, generation, jobs = std::move(jobs)] {
+    m_thread = std::thread([this, generation, byteBudget, jobs = std::move(jobs)] {
         // A few reports a second are all an eye can follow; more would only keep the window
         // repainting at the cost of the transfers.
         auto lastPost = std::chrono::steady_clock::time_point();
@@ -38,7 +38,7 @@ bool BackgroundFetch::start(QList<UrlDownloader::Job> jobs, std::function<void(i
             QMetaObject::invokeMethod(
                 this, [this, generation] { reportProgress(generation); }, Qt::QueuedConnection);
         };
-        const Results results = m_downloader.fetchAll(jobs, &m_cancel, started);
+        const Results results = m_downloader.fetchAll(jobs, &m_cancel, started, byteBudget);
         QMetaObject::invokeMethod(
             this, [this, generation, results] { reportFinished(generation, results); },
             Qt::QueuedConnection);

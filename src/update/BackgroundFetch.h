@@ -25,9 +25,10 @@ public:
     explicit BackgroundFetch(UrlDownloader& downloader, QObject* parent = nullptr);
     ~BackgroundFetch() override; // cancels
 
-    // Starts the jobs; false when a fetch is running already.
+    // Starts the jobs, with the downloader's byte budget for all of them (-1: none); false
+    // when a fetch is running already.
     bool start(QList<UrlDownloader::Job> jobs, std::function<void(int job)> progress,
-               std::function<void(const Results&)> finished);
+               std::function<void(const Results&)> finished, qint64 byteBudget = -1);
     void cancel();
     bool running() const { return m_running; }
 

@@ -47,8 +47,43 @@ NameProblem nameProblem(QStringView name) {
     return NameProblem::None;
 }
 
+namespace {
+
+// A web page: after blanks, '<' opening a document or an element a page begins with.
+bool looksLikePage(const QByteArray& bytes) {
+    qsizetype i = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < bytes.size() && (bytes.at(i) == ' ' || bytes.at(i) == '\t' || bytes.at(i) == '\r' ||
+                                bytes.at(i) == '\n'))
+        ++i;
+    if (i >= bytes.size() || bytes.at(i) != '<')
+        return false;
+    const QByteArray head = bytes.mid(i, 64).toLower();
+    for (const char* start : {"<!doctype", "<html", "<?xml"})
+        if (head.startsWith(start))
+            return true;
+    return false;
+}
+
+} // namespace
+
+RecordProblem decodeRecord(const QByteArray& bytes, QString* text) {
+    text->clear();
+    if (bytes.isEmpty())
+        return RecordProblem::Empty;
+    if (bytes.contains('\0'))
+        return RecordProblem::Nul;
+    *text = Ansi::decode(bytes);
+    return RecordProblem::None;
+}
+
 NameList parseList(const QByteArray& bytes) {
     NameList list;
+    if (bytes.contains('\0') || looksLikePage(bytes)) {
+        list.notAList = true;
+        return list;
+    }
     const QString text = Ansi::decode(bytes);
     // About one name per 20 bytes: the set is sized once for most lists.
     NameSet seen(bytes.size() / 20);

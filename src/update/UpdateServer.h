@@ -42,11 +42,27 @@ struct NameList {
     int blank = 0;    // empty lines
     int unsafe = 0;   // names that could not be entries or file names
     int repeated = 0; // a name already listed (letter case ignored)
+    // The bytes are no list at all: a web page (an error page served as the list) or binary
+    // bytes (a NUL, which no list of names holds). Its names are not taken.
+    bool notAList = false;
+    // Nothing in it could be taken although it held something: a page, random bytes, or
+    // only unsafe names. An empty list, or one of blank lines, is a list with no news.
+    bool unusable() const { return notAList || (names.isEmpty() && unsafe > 0); }
 };
 
 // Splits the list into names: lines end with CR LF (a lone CR or LF ends one too); the last
 // needs no line break. Blank lines, unsafe names and repeats are left out and counted.
 NameList parseList(const QByteArray& bytes);
+
+// Why a record file cannot be an entry's text.
+enum class RecordProblem {
+    None,
+    Empty, // no text at all
+    Nul,   // a NUL byte: the catalogue would keep only the text before it
+};
+// Decodes a record file (Windows-1251) into an entry's text; the text is left empty when the
+// record cannot be one. Tabs, line breaks and other characters stay as sent.
+RecordProblem decodeRecord(const QByteArray& bytes, QString* text);
 
 // The list file for the names: Windows-1251, CR LF between names, none after the last.
 QByteArray listFile(const QStringList& names);

@@ -41,10 +41,15 @@ struct Transfer {
     QByteArray tempName;
     QByteArray finalName;
     QByteArray url;
+    bool secure = false; // an https address: it is never followed to plain http
     qint64 cap = 0;
     qint64 written = 0;
+    // The bytes of the whole fetch so far and how many it may take (negative: no budget).
+    qint64* fetched = nullptr;
+    qint64 budget = -1;
     bool anyBytes = false; // the server has sent something
     bool tooLarge = false;
+    bool overBudget = false;
     int writeErrno = 0;
     Clock::time_point lastActivity;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -59,6 +64,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         t->tooLarge = true;
         return 0; // anything but length ends the transfer
     }
+    if (t->budget >= 0 && *t->fetched + qint64(length) > t->budget) {
+        t->overBudget = true;
+        return 0;
+    }
     size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(t->fd, data + done, length - done);
@@ -71,6 +80,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         done += size_t(n);
     }
     t->written += qint64(length);
+    *t->fetched += qint64(length);
     return length;
 }
 
@@ -107,10 +117,21 @@ struct UrlDownloader::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeout.count()));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(limits.transferCeiling.count()));
+        if (limits.lowSpeedBytes > 0) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(limits.lowSpeedWindow.count()));
+        }
+        // A transfer dropped while its name is still being looked up must not wait for the
+        // system's resolver: the lookup is left to finish on its own, and the window that
+        // cancelled stays responsive.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+        if (!limits.extraCertificates.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO,
+                             QFile::encodeName(limits.extraCertificates).constData());
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vantrelic/4.8");
         return easy;
@@ -148,9 +169,59 @@ void UrlDownloader::wake() {
     curl_multi_wakeup(m_impl->multi);
 }
 
+QString UrlDownloader::reason(const Result& r) {
+    switch (r.failure) {
+    case Failure::None:
+    case Failure::Cancelled:
+        return {};
+    case Failure::LocalFile:
+        return QStringLiteral("Не удалось сохранить файл на диск: ") + r.detail;
+    case Failure::Connect:
+        switch (r.curlCode) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return QStringLiteral("Сервер не найден.");
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return QStringLiteral("Прокси-сервер не найден.");
+        case CURLE_COULDNT_CONNECT:
+            return QStringLiteral("Сервер отказал в соединении.");
+        default:
+            return QStringLiteral("Сервер не ответил вовремя.");
+        }
+    case Failure::Stalled:
+        return QStringLiteral("Сервер перестал отвечать.");
+    case Failure::TooSlow:
+        return QStringLiteral("Сервер передаёт данные слишком медленно.");
+    case Failure::TooLarge:
+        return QStringLiteral("Файл на сервере слишком велик.");
+    case Failure::OverBudget:
+        return QStringLiteral("Сервер прислал слишком много данных за одну проверку.");
+    case Failure::HttpStatus:
+        return QStringLiteral("Сервер ответил: HTTP %1.").arg(r.httpStatus);
+    case Failure::Insecure:
+        return QStringLiteral(
+            "Сервер перенаправил защищённый адрес (https) на незащищённый (http).");
+    case Failure::Transfer:
+        switch (r.curlCode) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return QStringLiteral("Сертификат сервера не заслуживает доверия.");
+        case CURLE_SSL_CONNECT_ERROR:
+            return QStringLiteral("Не удалось установить защищённое соединение.");
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return QStringLiteral("Неверный адрес сервера.");
+        case CURLE_TOO_MANY_REDIRECTS:
+            return QStringLiteral("Слишком много перенаправлений.");
+        default:
+            return QStringLiteral("Соединение прервано.");
+        }
+    }
+    return {};
+}
+
 QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
                                                      const std::atomic<bool>* cancel,
-                                                     const std::function<void(int)>& started) {
+                                                     const std::function<void(int)>& started,
+                                                     qint64 byteBudget) {
     std::lock_guard<std::mutex> lock(m_busy);
     Impl& impl = *m_impl;
     QList<Result> results(jobs.size());
@@ -158,6 +229,8 @@ QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
         r.failure = Failure::Cancelled;
 
     std::vector<std::unique_ptr<Transfer>> active;
+    qint64 fetched = 0;
+    bool budgetSpent = false;
     auto cancelled = [cancel] { return cancel && cancel->load(); };
 
     // Ends a transfer: its handle leaves the multi handle, its body becomes the file or is
@@ -171,6 +244,7 @@ QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
 
         Result r;
         r.httpStatus = int(status);
+        r.curlCode = int(code);
         if (::close(t->fd) != 0 && !t->writeErrno)
             t->writeErrno = errno;
         t->fd = -1;
@@ -179,16 +253,24 @@ QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
             r.failure = forced;
         } else if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             r.failure = Failure::TooLarge;
+        } else if (t->overBudget) {
+            r.failure = Failure::OverBudget;
+            budgetSpent = true;
         } else if (t->writeErrno) {
             r.failure = Failure::LocalFile;
             r.detail = systemError(t->writeErrno);
         } else if (code == CURLE_HTTP_RETURNED_ERROR ||
                    (code == CURLE_OK && (status < 200 || status > 299))) {
             r.failure = Failure::HttpStatus;
+        } else if (code == CURLE_OPERATION_TIMEDOUT) {
+            // Before the first byte only the connect limit can have run out.
+            r.failure = t->anyBytes ? Failure::TooSlow : Failure::Connect;
         } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-                   code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_OPERATION_TIMEDOUT) {
-            // No overall time limit is set, so a time-out can only be the connect limit.
+                   code == CURLE_COULDNT_RESOLVE_PROXY) {
             r.failure = Failure::Connect;
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL && t->secure && status >= 300 &&
+                   status <= 399) {
+            r.failure = Failure::Insecure;
         } else if (code != CURLE_OK) {
             r.failure = Failure::Transfer;
         }
@@ -212,12 +294,19 @@ QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
         t->job = job;
         t->cap = j.maxSize >= 0 ? std::min(j.maxSize, m_limits.maxFileSize) : m_limits.maxFileSize;
         t->url = j.url.toUtf8();
+        t->secure = t->url.trimmed().toLower().startsWith("https:");
+        t->fetched = &fetched;
+        t->budget = byteBudget;
+        if (budgetSpent) {
+            results[job] = Result{Failure::OverBudget, 0, QString(), 0};
+            return;
+        }
         const QFileInfo target(j.path);
         t->finalName = QFile::encodeName(target.absoluteFilePath());
         QByteArray temp = QFile::encodeName(target.absolutePath()) + "/.vantrelic-download-XXXXXX";
         t->fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (t->fd < 0) {
-            results[job] = Result{Failure::LocalFile, 0, systemError(errno)};
+            results[job] = Result{Failure::LocalFile, 0, systemError(errno), 0};
             return;
         }
         t->tempName = temp;
@@ -225,6 +314,7 @@ QList<UrlDownloader::Result> UrlDownloader::fetchAll(const QList<Job>& jobs,
         CURL* easy = impl.takeHandle();
         t->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, t->url.constData());
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, t->secure ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());

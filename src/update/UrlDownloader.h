@@ -26,6 +26,12 @@ public:
     // accepts and then says nothing, or stops half-way, never holds the program. Before the
     // first byte the connect time-out is allowed on top.
     static constexpr std::chrono::milliseconds kStallTimeout{30000};
+    // A transfer slower than this on average over the window is given up: a server that
+    // drips a byte now and then defeats the stall limit, not this one.
+    static constexpr long kLowSpeedBytes = 64; // bytes a second
+    static constexpr std::chrono::seconds kLowSpeedWindow{60};
+    // No transfer, connect included, takes longer than this, however it goes.
+    static constexpr std::chrono::milliseconds kTransferCeiling{15 * 60 * 1000};
     // Larger bodies are refused, whether the server announces the size or not.
     static constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
     // Redirects followed for one address.
@@ -36,9 +42,14 @@ public:
     struct Limits {
         std::chrono::milliseconds connectTimeout = kConnectTimeout;
         std::chrono::milliseconds stallTimeout = kStallTimeout;
+        long lowSpeedBytes = kLowSpeedBytes; // 0: no speed limit
+        std::chrono::seconds lowSpeedWindow = kLowSpeedWindow;
+        std::chrono::milliseconds transferCeiling = kTransferCeiling;
         qint64 maxFileSize = kMaxFileSize;
         int maxRedirects = kMaxRedirects;
         int parallelTransfers = kParallelTransfers;
+        // A file of PEM certificates trusted instead of the system's; empty for the system's.
+        QString extraCertificates;
     };
 
     enum class Failure {
@@ -47,8 +58,11 @@ public:
         LocalFile,  // the temporary file could not be made, written or renamed
         Connect,    // no connection (refused, unknown host, connect time-out)
         Stalled,    // no byte for the stall time
+        TooSlow,    // below the minimum speed over its window, or past the overall ceiling
         TooLarge,   // the body is larger than the cap
+        OverBudget, // the fetch's total of bytes is spent
         HttpStatus, // the server answered with an error status
+        Insecure,   // an https address redirected to plain http
         Transfer,   // anything else on the way (bad address, cut connection, TLS, redirects)
     };
 
@@ -56,8 +70,14 @@ public:
         Failure failure = Failure::None;
         int httpStatus = 0; // the last status the server sent, 0 when none
         QString detail;     // libcurl's or the system's words, for the curious
+        int curlCode = 0;   // libcurl's code for the failure, 0 when none
         bool ok() const { return failure == Failure::None; }
     };
+
+    // Why a transfer failed, in a few Russian words for the user: the server was not found,
+    // refused the connection, did not answer in time, has a certificate that is not trusted,
+    // answered with an HTTP status. Empty for a transfer that succeeded or was cancelled.
+    static QString reason(const Result& result);
 
     struct Job {
         QString url;
@@ -81,12 +101,13 @@ public:
     Result fetch(const QString& url, const QString& path);
 
     // Fetches every job, parallelTransfers at a time, and returns one result per job in the
-    // order given. started(i) is called (on the calling thread) as job i begins. When
-    // *cancel becomes true the fetch ends soon after (wake() makes it at once): transfers
-    // under way are dropped with their temporary files, and every job not finished is
-    // reported Cancelled.
+    // order given. When byteBudget is not negative the bodies of all jobs together may not
+    // exceed it: the transfer that would pass it and every job after it fail OverBudget. started(i)
+    // is called (on the calling thread) as job i begins. When *cancel becomes true the fetch ends
+    // soon after (wake() makes it at once): transfers under way are dropped with their temporary
+    // files, and every job not finished is reported Cancelled.
     QList<Result> fetchAll(const QList<Job>& jobs, const std::atomic<bool>* cancel = nullptr,
-                           const std::function<void(int)>& started = {});
+                           const std::function<void(int)>& started = {}, qint64 byteBudget = -1);
 
     // Wakes a fetch waiting on the network so that it looks at its cancel flag now. Safe from
     // any thread.

@@ -17,9 +17,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
 #include <QStringListModel>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,13 +84,29 @@ frmUpdate::~frmUpdate() {
         RemoveTEMP();
 }
 
+void frmUpdate::setChecking(bool checking) {
+    m_checking = checking;
+    Command1->setEnabled(!checking);
+}
+
+void frmUpdate::failCheck(const QString& reason) {
+    QString text = QStringLiteral("Произошла ошибка!");
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    MsgBox(text, Dialogs::Icon::None, Dialogs::Buttons::Ok, QString(), this);
+    stat->setText(QStringLiteral("Ошибка обновления!"));
+    setChecking(false);
+}
+
+void frmUpdate::showStatus(const QString& prefix, const QString& name) {
+    const QFontMetrics metrics(stat->font());
+    const int room = stat->contentsRect().width() - metrics.horizontalAdvance(prefix);
+    stat->setText(prefix + metrics.elidedText(name, Qt::ElideRight, std::max(room, 0)));
+}
+
 QStringList frmUpdate::items(const QListView* list) {
     const auto* model = qobject_cast<const QStringListModel*>(list->model());
     return model ? model->stringList() : QStringList();
-}
-
-QString frmUpdate::scratch() const {
-    return AppPath::file(QStringLiteral("tmp"));
 }
 
 QString frmUpdate::scratchBase() const {
@@ -111,19 +130,27 @@ void frmUpdate::Command1_Click() {
     // One check at a time: a click while one runs does nothing.
     if (m_checking)
         return;
-    m_checking = true;
-    RemoveTEMP();
+    setChecking(true);
     serverUrl = cmbServer->currentText();
     m_table = m_category.table();
-    QDir().mkdir(scratch());
-    QDir().mkdir(scratchBase());
     // Each check starts from nothing: names of an earlier check are not counted again.
     m_list1->setStringList({});
     m_list2->setStringList({});
     m_files->setStringList({});
     m_unsafe = 0;
+    m_deferred = 0;
+    m_overBudget = 0;
     m_notSaved = 0;
     m_saveError.clear();
+    // The files of an earlier check go aside at once; a scratch folder that is not ours
+    // stops the check before anything is written.
+    QString problem = UpdateMerge::discardScratch(AppPath::get());
+    if (problem.isEmpty())
+        problem = UpdateMerge::prepareScratch(AppPath::get());
+    if (!problem.isEmpty()) {
+        failCheck(problem);
+        return;
+    }
     stat->setText(QStringLiteral("Загружаем список..."));
 
     const UrlDownloader::Job list{UpdateServer::listUrl(serverUrl, m_table),
@@ -136,15 +163,17 @@ void frmUpdate::Command1_Click() {
 void frmUpdate::listFetched(const UrlDownloader::Result& result) {
     if (!result.ok()) {
         // A full disk is the user's to mend, not the server's: say so.
-        QString text = QStringLiteral("Произошла ошибка!");
         if (result.failure == UrlDownloader::Failure::LocalFile)
-            text += QStringLiteral("\nНе удалось сохранить список на диск: ") + result.detail;
-        MsgBox(text, Dialogs::Icon::None, Dialogs::Buttons::Ok, QString(), this);
-        stat->setText(QStringLiteral("Ошибка обновления!"));
-        m_checking = false;
+            failCheck(QStringLiteral("Не удалось сохранить список на диск: ") + result.detail);
+        else
+            failCheck(UrlDownloader::reason(result));
         return;
     }
-    ToSpiskok();
+    if (!ToSpiskok()) {
+        // A page or random bytes in place of the list is the server's fault, not news.
+        failCheck(QStringLiteral("Сервер прислал негодный список."));
+        return;
+    }
     stat->setText(QStringLiteral("Проверяем наличие обновлений"));
     CheckNewItems();
 
@@ -153,33 +182,50 @@ void frmUpdate::listFetched(const UrlDownloader::Result& result) {
         MsgBox(QStringLiteral("У вас самая свежая база данных!"), Dialogs::Icon::Information,
                Dialogs::Buttons::Ok, QString(), this);
         stat->setText(QStringLiteral("Обновлений нет."));
-        m_checking = false;
+        setChecking(false);
         return;
     }
-    const auto answer = MsgBox(QStringLiteral("Новых записей ") + QString::number(fresh) +
-                                   QStringLiteral(", обновить?"),
-                               Dialogs::Icon::Question, Dialogs::Buttons::YesNo, QString(), this);
+    QString question =
+        QStringLiteral("Новых записей ") + QString::number(fresh) + QStringLiteral(", обновить?");
+    if (m_deferred)
+        question +=
+            QStringLiteral("\n(Ещё %1 будут предложены при следующей проверке.)").arg(m_deferred);
+    const auto answer =
+        MsgBox(question, Dialogs::Icon::Question, Dialogs::Buttons::YesNo, QString(), this);
     if (answer != Dialogs::Answer::Yes) {
-        m_checking = false;
+        setChecking(false);
         return;
     }
     updbase();
 }
 
-void frmUpdate::ToSpiskok() {
+bool frmUpdate::ToSpiskok() {
     QFile file(AppPath::file(QStringLiteral("tmp/list.txt")));
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const UpdateServer::NameList list = UpdateServer::parseList(bytes);
     m_unsafe = list.unsafe;
     m_list1->setStringList(list.names);
+    return !list.unusable();
 }
 
 void frmUpdate::CheckNewItems() {
-    m_list2->setStringList(UpdateMerge::newNames(m_list1->stringList(), m_category));
+    QStringList fresh = UpdateMerge::newNames(m_list1->stringList(), m_category);
+    // One check fetches so many at most; the rest are still new at the next one.
+    m_deferred = std::max(0, int(fresh.size()) - UpdateMerge::kMaxNamesPerCheck);
+    if (m_deferred)
+        fresh.resize(UpdateMerge::kMaxNamesPerCheck);
+    m_list2->setStringList(fresh);
 }
 
 void frmUpdate::updbase() {
     const QStringList names = m_list2->stringList();
+    // The records must fit on the disk, with the catalogue that takes them in.
+    const qint64 budget = UpdateMerge::byteBudget(UpdateMerge::freeSpace(AppPath::get()));
+    const qint64 needed = UpdateMerge::neededToStart(int(names.size()));
+    if (budget < needed) {
+        failCheck(UpdateMerge::noRoomMessage(budget, needed));
+        return;
+    }
     QList<UrlDownloader::Job> jobs;
     jobs.reserve(names.size());
     for (const QString& name : names)
@@ -189,15 +235,17 @@ void frmUpdate::updbase() {
         std::move(jobs),
         [this, names](int job) {
             if (job >= 0 && job < names.size())
-                stat->setText(QStringLiteral("Загружаю ") + names.at(job));
+                showStatus(QStringLiteral("Загружаю "), names.at(job));
         },
-        [this](const BackgroundFetch::Results& results) { recordsFetched(results); });
+        [this](const BackgroundFetch::Results& results) { recordsFetched(results); }, budget);
 }
 
 void frmUpdate::recordsFetched(const BackgroundFetch::Results& results) {
     m_notSaved = 0;
     m_saveError.clear();
     for (const UrlDownloader::Result& r : results) {
+        if (r.failure == UrlDownloader::Failure::OverBudget)
+            ++m_overBudget;
         if (r.failure != UrlDownloader::Failure::LocalFile)
             continue;
         if (m_notSaved++ == 0)
@@ -212,8 +260,9 @@ void frmUpdate::adding() {
     m_files->setStringList(UpdateMerge::scratchFiles(base));
     UpdateMerge::Outcome outcome = UpdateMerge::merge(
         m_category, base, m_files->stringList(), m_list2->stringList(),
-        [this](const QString& name) { stat->setText(QStringLiteral("Добавляем ") + name); });
+        [this](const QString& name) { showStatus(QStringLiteral("Добавляем "), name); });
     outcome.unsafe = m_unsafe;
+    outcome.overBudget = m_overBudget;
     outcome.notSaved = m_notSaved;
     outcome.saveError = m_saveError;
 
@@ -222,7 +271,7 @@ void frmUpdate::adding() {
         MsgBox(QStringLiteral("Не удалось добавить записи!\n") + outcome.store.description,
                Dialogs::Icon::Exclamation, Dialogs::Buttons::Ok, QStringLiteral("Ошибка"), this);
         stat->setText(QStringLiteral("Ошибка обновления!"));
-        m_checking = false;
+        setChecking(false);
         return;
     }
     if (outcome.added == outcome.asked && outcome.unsafe == 0)
@@ -234,7 +283,7 @@ void frmUpdate::adding() {
                                              : Dialogs::Icon::Information,
                Dialogs::Buttons::Ok, QString(), this);
 
-    m_checking = false;
+    setChecking(false);
     close();
     Whatsnew();
 }
@@ -250,13 +299,13 @@ void frmUpdate::Whatsnew() {
 }
 
 void frmUpdate::RemoveTEMP() {
-    UpdateMerge::removeScratchFolder(scratchBase());
-    UpdateMerge::removeScratchFolder(scratch());
+    // Renamed aside at once and deleted in the background; a tmp that is not ours stays.
+    UpdateMerge::discardScratch(AppPath::get());
 }
 
 void frmUpdate::closeEvent(QCloseEvent* event) {
     m_fetch->cancel();
-    m_checking = false;
+    setChecking(false);
     RemoveTEMP();
     event->accept();
 }

@@ -40,7 +40,8 @@ public:
 
     void Form_Load();
     void Command1_Click();
-    void ToSpiskok();
+    // False when the server's list is no list (a page, random bytes, only unsafe names).
+    bool ToSpiskok();
     void CheckNewItems();
     void updbase();
     void adding();
@@ -59,9 +60,14 @@ protected:
 
 private:
     void GetSettingUpdate();
+    // Marks the check under way or ended; "Обновить!" looks pressable only between checks.
+    void setChecking(bool checking);
+    // Ends the check with "Произошла ошибка!" and the reason on a second line.
+    void failCheck(const QString& reason);
+    // The status line: the prefix, then the name shortened with "…" to what fits.
+    void showStatus(const QString& prefix, const QString& name);
     void listFetched(const UrlDownloader::Result& result);
     void recordsFetched(const BackgroundFetch::Results& results);
-    QString scratch() const;
     QString scratchBase() const;
 
     CurrentCategory& m_category;
@@ -73,6 +79,10 @@ private:
     // The table of the check under way, and how many listed names could not be taken.
     QString m_table;
     int m_unsafe = 0;
+    // New names past the names one check may fetch; they wait for the next check.
+    int m_deferred = 0;
+    // Records not fetched because the check's byte budget was spent.
+    int m_overBudget = 0;
     // Records that arrived but could not be saved in the scratch folder, and why.
     int m_notSaved = 0;
     QString m_saveError;

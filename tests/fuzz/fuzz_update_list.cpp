@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            (c.isLetterOrNumber() || QStringLiteral("-._~%").contains(c)),
                        "an address with a character that is not percent-encoded");
     }
-    FUZZ_CHECK(UpdateServer::parseList(UpdateServer::listFile(list.names)).names == list.names,
+    // Unless the names listed again read as a web page ("<html…" first), which is no list.
+    const UpdateServer::NameList again =
+        UpdateServer::parseList(UpdateServer::listFile(list.names));
+    FUZZ_CHECK(again.notAList || again.names == list.names,
                "the names do not survive being listed again");
     return 0;
 }

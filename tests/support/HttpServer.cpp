@@ -49,7 +49,9 @@ bool answers(int port) {
 } // namespace
 
 struct TestHttpServer::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> owned;
+    httplib::Server& server;
+    bool tls = false;
     std::thread thread;
     int port = 0;
 
@@ -58,6 +60,19 @@ struct TestHttpServer::Impl {
     bool stopping = false;
     QHash<QByteArray, Reply> replies;
     QList<Request> requests;
+
+    explicit Impl(bool withTls)
+        : owned(withTls ? std::make_unique<httplib::SSLServer>(
+                              (QStringLiteral(TEST_TLS_DIR) + "/cert.pem").toStdString().c_str(),
+                              (QStringLiteral(TEST_TLS_DIR) + "/key.pem").toStdString().c_str())
+                        : std::make_unique<httplib::Server>()),
+          server(*owned), tls(withTls) {}
+
+    // Waits the time unless the server stops first; false when it stops.
+    bool pause(int ms) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return !released.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         const QByteArray target = QByteArray::fromStdString(req.target);
@@ -77,7 +92,18 @@ struct TestHttpServer::Impl {
         if (!reply.location.isEmpty())
             res.set_header("Location", reply.location.toStdString());
         const QByteArray body = reply.body;
-        if (reply.stall) {
+        if (reply.dripEveryMs > 0) {
+            const int every = reply.dripEveryMs;
+            const size_t piece = size_t(std::max(1, reply.dripPiece));
+            res.set_content_provider(
+                size_t(body.size()), "application/octet-stream",
+                [this, body, every, piece](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0 && !pause(every))
+                        return false;
+                    const size_t n = std::min(piece, size_t(body.size()) - offset);
+                    return sink.write(body.constData() + offset, n);
+                });
+        } else if (reply.stall) {
             res.set_content_provider(size_t(body.size()), "application/octet-stream",
                                      [this, body](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset == 0) {
@@ -105,7 +131,7 @@ struct TestHttpServer::Impl {
     }
 };
 
-TestHttpServer::TestHttpServer() : d(std::make_unique<Impl>()) {
+TestHttpServer::TestHttpServer(bool tls) : d(std::make_unique<Impl>(tls)) {
     d->server.set_keep_alive_max_count(1000000);
     d->server.set_tcp_nodelay(true);
     // A thread per connection: kept connections waiting for their next request must not
@@ -132,7 +158,13 @@ TestHttpServer::~TestHttpServer() {
 }
 
 QString TestHttpServer::root() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(d->port);
+}
+
+QString TestHttpServer::tlsCertificate() {
+    return QStringLiteral(TEST_TLS_DIR) + QStringLiteral("/cert.pem");
 }
 
 int TestHttpServer::port() const {

@@ -20,6 +20,9 @@ public:
         bool stall = false;
         // Sends the body in chunks without announcing its length.
         bool chunked = false;
+        // Sends the body dripPiece bytes at a time, one piece every dripEveryMs milliseconds.
+        int dripEveryMs = 0;
+        int dripPiece = 1;
     };
 
     struct Request {
@@ -27,12 +30,15 @@ public:
         int remotePort = 0; // tells the connections apart
     };
 
-    TestHttpServer();
+    // With tls, the server speaks https with the certificate of tlsCertificate() (issued to
+    // 127.0.0.1, trusted by nobody unless told).
+    explicit TestHttpServer(bool tls = false);
     ~TestHttpServer();
+    static QString tlsCertificate();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    // "http://127.0.0.1:<port>", no slash at the end.
+    // "http://127.0.0.1:<port>" (https with tls), no slash at the end.
     QString root() const;
     int port() const;
 
