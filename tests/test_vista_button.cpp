@@ -1,10 +1,12 @@
 #include "support/TestEnv.h"
+#include "ui/Accessibility.h"
 #include "ui/VistaButton.h"
 
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
@@ -56,6 +58,29 @@ QImage skinCell(const QString& strip, int cell) {
         .copy(cell * VistaButton::kCellWidth, 0, VistaButton::kCellWidth, VistaButton::kCellHeight)
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// Records where left clicks (press, then release) land.
+class ClickRecorder : public QObject {
+public:
+    explicit ClickRecorder(QList<QPoint>* clicks) : m_clicks(clicks) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
+            m_pressed = true;
+        if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton &&
+            m_pressed) {
+            m_pressed = false;
+            *m_clicks << me->position().toPoint();
+        }
+        return false;
+    }
+
+private:
+    QList<QPoint>* m_clicks;
+    bool m_pressed = false;
+};
 
 } // namespace
 
@@ -504,6 +529,43 @@ private slots:
         action->doAction(press);
         QCoreApplication::processEvents();
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // A picture or words that act on a click: Tab reaches them, Space, Enter and the "Press"
+    // action click them where the mouse would.
+    void pressableLabel() {
+        TestEnv env;
+        QWidget window;
+        window.resize(200, 80);
+        auto* label = new QLabel(&window);
+        label->setGeometry(10, 10, 60, 30);
+        label->setToolTip(QStringLiteral("Форум программы"));
+        QList<QPoint> clicks;
+        ClickRecorder recorder(&clicks);
+        label->installEventFilter(&recorder);
+        Accessibility::makePressable(label, QStringLiteral("Форум"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(label->focusPolicy(), Qt::TabFocus);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Форум"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Форум программы"));
+
+        QTest::keyClick(label, Qt::Key_Space);
+        QTest::keyClick(label, Qt::Key_Return);
+        QTest::keyClick(label, Qt::Key_A);
+        QCOMPARE(clicks, QList<QPoint>({QPoint(30, 15), QPoint(30, 15)}));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(clicks.size(), 3);
+
+        // Words without a name of their own read as themselves.
+        auto* words = new QLabel(QStringLiteral("Прислать пасхалку"), &window);
+        Accessibility::makePressable(words);
+        QCOMPARE(QAccessible::queryAccessibleInterface(words)->text(QAccessible::Name),
+                 QStringLiteral("Прислать пасхалку"));
     }
 
     void accessKeyClicks() {
