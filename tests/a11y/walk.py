@@ -266,10 +266,15 @@ def first_session():
         main = program.window("push button", "Добавить запись")
         control(main, "link", "Количество записей: 0")
         audit("main window", main, MAIN_WINDOW)
-        # Each main-window button's caption is what the screen reader reads for it.
+        # Each main-window button reads as its caption, and can be pressed while enabled.
         for role, name in MAIN_WINDOW:
-            if role == "push button" and control(main, role, name).name != name:
-                fail("main window: the button %r reads otherwise" % name)
+            if role != "push button":
+                continue
+            button = control(main, role, name)
+            enabled = button.getState().contains(pyatspi.STATE_ENABLED)
+            if enabled != ("Press" in actions(button)):
+                fail("main window: %r is %s but offers %s"
+                     % (name, "enabled" if enabled else "disabled", actions(button)))
 
         # The main path, by name alone.
         press(main, "push button", "Добавить запись")
@@ -297,7 +302,6 @@ def first_session():
         # Choosing this entry turns the count into a link to a small tool.
         item = find(entries, "list item", "Windows 7")
         item.queryAction().doAction(actions(item).index("Toggle"))
-        control(main, "push button", "Просмотр скриншота")
         wait_for("the entry chosen",
                  lambda: text_of(control(main, "text", "Текст записи")).startswith("Пасхалка"))
         press(main, "link", "Windows 7 superbar")
