@@ -1,9 +1,12 @@
 #include "support/TestEnv.h"
+#include "ui/Accessibility.h"
 #include "ui/VistaButton.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
@@ -55,6 +58,29 @@ QImage skinCell(const QString& strip, int cell) {
         .copy(cell * VistaButton::kCellWidth, 0, VistaButton::kCellWidth, VistaButton::kCellHeight)
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// Records where left clicks (press, then release) land.
+class ClickRecorder : public QObject {
+public:
+    explicit ClickRecorder(QList<QPoint>* clicks) : m_clicks(clicks) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
+            m_pressed = true;
+        if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton &&
+            m_pressed) {
+            m_pressed = false;
+            *m_clicks << me->position().toPoint();
+        }
+        return false;
+    }
+
+private:
+    QList<QPoint>* m_clicks;
+    bool m_pressed = false;
+};
 
 } // namespace
 
@@ -322,11 +348,10 @@ private slots:
         QCOMPARE(moves.at(0).at(2).toFloat(), 3.0f);
     }
 
-    void keysAreForwardedButNeverClick() {
+    void keysAreForwarded() {
         TestEnv env;
         Host h;
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        QSignalSpy clicks(h.button, &VistaButton::Click);
         QSignalSpy keyDowns(h.button, &VistaButton::KeyDown);
         QSignalSpy keyPresses(h.button, &VistaButton::KeyPress);
         QSignalSpy keyUps(h.button, &VistaButton::KeyUp);
@@ -334,7 +359,6 @@ private slots:
         QTest::keyClick(h.button, Qt::Key_Space);
         QTest::keyClick(h.button, Qt::Key_Return);
         QTest::keyClick(h.button, 'A', Qt::ShiftModifier);
-        QCOMPARE(clicks.count(), 0);
         QList<int> codes;
         for (const auto& args : keyDowns)
             codes << args.at(0).toInt();
@@ -345,7 +369,203 @@ private slots:
         QCOMPARE(keyPresses.at(1).at(0).toInt(), 13);
         QCOMPARE(keyPresses.at(2).at(0).toInt(), int('A'));
         QCOMPARE(keyUps.count(), 4);
+    }
+
+    // Space and Enter press a focused button as a click does: the same face, the same release
+    // animation, one Click. Other keys, and these with a modifier, click nothing.
+    void keysThatClick_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0 << true << 1;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << true << 1;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 1;
+        QTest::newRow("a letter") << int(Qt::Key_A) << 0 << true << 0;
+        QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << true << 0;
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << true << 0;
+        QTest::newRow("Space, disabled") << int(Qt::Key_Space) << 0 << false << 0;
+        QTest::newRow("Enter, disabled") << int(Qt::Key_Return) << 0 << false << 0;
+    }
+
+    void keysThatClick() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, enabled);
+        QFETCH(int, clicks);
+        TestEnv env;
+        Host h;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.button->setEnabled(enabled);
+        QSignalSpy clicked(h.button, &VistaButton::Click);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+
+        QTest::keyPress(h.button, Qt::Key(key), mods);
+        if (key == Qt::Key_Space && clicks) {
+            // Held, Space shows the pressed face and has not clicked yet.
+            QCOMPARE(face(h.button), QStringLiteral("pc 1"));
+            QCOMPARE(clicked.count(), 0);
+        }
+        QTest::keyRelease(h.button, Qt::Key(key), mods);
+        QCOMPARE(clicked.count(), clicks);
+        if (clicks) {
+            QVERIFY(h.moveIn()->isActive());
+            QCOMPARE(ticks(h.button, 5), cells("downs", {0, 1, 2, 3, 4}));
+        } else {
+            QVERIFY(!h.moveIn()->isActive());
+            QCOMPARE(face(h.button), enabled ? QStringLiteral("pc 0") : QStringLiteral("pc 2"));
+        }
+    }
+
+    void spaceLetGoElsewhereClicksNothing() {
+        TestEnv env;
+        Host h;
+        auto* other = new QWidget(&h.window);
+        other->setFocusPolicy(Qt::StrongFocus);
+        other->show();
+        h.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        h.button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(h.button, &VistaButton::Click);
+        QTest::keyPress(h.button, Qt::Key_Space);
+        other->setFocus(Qt::TabFocusReason);
+        QTest::keyRelease(h.button, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 0);
         QCOMPARE(face(h.button), QStringLiteral("pc 0"));
+    }
+
+    // Keyboard focus shows a frame inside the skin's border; focus from a click does not.
+    void focusFrame_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+        QTest::newRow("access key") << int(Qt::ShortcutFocusReason) << true;
+        QTest::newRow("from code") << int(Qt::OtherFocusReason) << true;
+        QTest::newRow("click") << int(Qt::MouseFocusReason) << false;
+    }
+
+    void focusFrame() {
+        QFETCH(int, reason);
+        QFETCH(bool, framed);
+        TestEnv env;
+        Host h;
+        h.button->setCaption(QStringLiteral("Ok"));
+        h.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        h.button->clearFocus();
+        const QImage plain = h.button->grab().toImage();
+        h.button->setFocus(Qt::FocusReason(reason));
+        QVERIFY(h.button->hasFocus());
+        const QImage focused = h.button->grab().toImage();
+        QCOMPARE(focused != plain, framed);
+        if (framed) {
+            // The frame's first dot, in the caption's colour, just inside the border.
+            QCOMPARE(hex(focused.pixel(3, 3)), QStringLiteral("#000000"));
+            QCOMPARE(focused.pixel(2, 2), plain.pixel(2, 2));
+        }
+        // Gone with the focus.
+        h.button->clearFocus();
+        QCOMPARE(h.button->grab().toImage(), plain);
+    }
+
+    // Screen readers see a push button named by its caption, pressed through the "Press"
+    // action with the click's own face and animation.
+    void accessibleName_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("caption") << QStringLiteral("Добавить запись") << QString()
+                                 << QStringLiteral("Добавить запись");
+        QTest::newRow("access key") << QStringLiteral("&Ok") << QString() << QStringLiteral("Ok");
+        QTest::newRow("ampersand")
+            << QStringLiteral("A && B") << QString() << QStringLiteral("A & B");
+        QTest::newRow("no caption") << QString() << QString() << QStringLiteral("cmdAddItem");
+        QTest::newRow("own name") << QStringLiteral("...") << QStringLiteral("Обзор")
+                                  << QStringLiteral("Обзор");
+    }
+
+    void accessibleName() {
+        QFETCH(QString, caption);
+        QFETCH(QString, accessibleName);
+        QFETCH(QString, name);
+        TestEnv env;
+        Host h;
+        if (!caption.isNull())
+            h.button->setCaption(caption);
+        h.button->setAccessibleName(accessibleName);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(h.button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        // The caption is the name, not a child of its own to be read twice.
+        QCOMPARE(iface->childCount(), 0);
+    }
+
+    void accessiblePress() {
+        TestEnv env;
+        Host h;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(h.button);
+        QVERIFY(iface);
+        QAccessibleActionInterface* action = iface->actionInterface();
+        QVERIFY(action);
+        const QString press = QAccessibleActionInterface::pressAction();
+        QCOMPARE(action->actionNames().value(0), press);
+        QVERIFY(iface->state().focusable);
+
+        QSignalSpy clicked(h.button, &VistaButton::Click);
+        action->doAction(press);
+        // The click runs once the screen reader's call has returned: its handler may open a
+        // window with an event loop of its own.
+        QCOMPARE(clicked.count(), 0);
+        QTRY_COMPARE(clicked.count(), 1);
+        QVERIFY(h.moveIn()->isActive());
+        QCOMPARE(ticks(h.button, 5), cells("downs", {0, 1, 2, 3, 4}));
+
+        h.button->setEnabled(false);
+        QVERIFY(iface->state().disabled);
+        QVERIFY(action->actionNames().isEmpty());
+        action->doAction(press);
+        QCoreApplication::processEvents();
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // A picture or words that act on a click: Tab reaches them, Space, Enter and the "Press"
+    // action click them where the mouse would.
+    void pressableLabel() {
+        TestEnv env;
+        QWidget window;
+        window.resize(200, 80);
+        auto* label = new QLabel(&window);
+        label->setGeometry(10, 10, 60, 30);
+        label->setToolTip(QStringLiteral("Форум программы"));
+        QList<QPoint> clicks;
+        ClickRecorder recorder(&clicks);
+        label->installEventFilter(&recorder);
+        Accessibility::makePressable(label, QStringLiteral("Форум"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(label->focusPolicy(), Qt::TabFocus);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Форум"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Форум программы"));
+
+        QTest::keyClick(label, Qt::Key_Space);
+        QTest::keyClick(label, Qt::Key_Return);
+        QTest::keyClick(label, Qt::Key_A);
+        QCOMPARE(clicks, QList<QPoint>({QPoint(30, 15), QPoint(30, 15)}));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(clicks.size(), 3);
+
+        // Words without a name of their own read as themselves.
+        auto* words = new QLabel(QStringLiteral("Прислать пасхалку"), &window);
+        Accessibility::makePressable(words);
+        QCOMPARE(QAccessible::queryAccessibleInterface(words)->text(QAccessible::Name),
+                 QStringLiteral("Прислать пасхалку"));
     }
 
     void accessKeyClicks() {

@@ -17,7 +17,7 @@ packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-de
           qt6-image-formats-plugins libgl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
           libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
           qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core fonts-liberation2
-          clang-14 libclang-rt-14-dev)
+          clang-14 libclang-rt-14-dev at-spi2-core dbus-x11 python3-pyatspi)
 # Only for the package: dpkg-shlibdeps and file declare its dependencies, the next two
 # validate its desktop entry and metainfo, lintian checks it against Debian's policy.
 [ "${1:-run}" != package ] || packages+=(dpkg-dev file desktop-file-utils appstream lintian)

@@ -2,6 +2,7 @@
 
 #include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
+#include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
@@ -53,7 +54,11 @@ frmAddNewField::frmAddNewField(CurrentCategory& category, QWidget* owner)
     cmdCancel->setGeometry(288, 297, 97, 25);
     connect(cmdCancel, &VistaButton::Click, this, &frmAddNewField::cmdCancel_Click);
 
-    setTabOrder(Text1, txtText);
+    // The labels name the boxes for screen readers.
+    Label1->setBuddy(Text1);
+    Label2->setBuddy(txtText);
+    Image1->setAccessibleName(windowTitle());
+    Accessibility::setTabOrder({Text1, txtText, cmdAdd, cmdCancel});
     Form_Load();
 }
 

@@ -3,6 +3,7 @@
 #include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "catalogue/CurrentCategory.h"
+#include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
 #include "ui/InterfaceFont.h"
 #include "ui/VistaButton.h"
@@ -51,7 +52,11 @@ frmEditItem::frmEditItem(CurrentCategory& category, qint64 row, QWidget* owner)
     VistaButton2->setGeometry(288, 297, 97, 25);
     connect(VistaButton2, &VistaButton::Click, this, &frmEditItem::VistaButton2_Click);
 
-    setTabOrder(txtName, txtText);
+    // For screen readers: the label names the name box; the text box has no label.
+    Label1->setBuddy(txtName);
+    txtText->setAccessibleName(QStringLiteral("Данные"));
+    Image1->setAccessibleName(windowTitle());
+    Accessibility::setTabOrder({txtName, txtText, VistaButton1, VistaButton2});
     Form_Load();
 }
 

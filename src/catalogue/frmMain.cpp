@@ -13,6 +13,7 @@
 #include "catalogue/CategoryListView.h"
 #include "catalogue/CurrentCategory.h"
 #include "screenshots/ScreenshotStore.h"
+#include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidingRows.h"
 #include "ui/InterfaceFont.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -194,9 +196,16 @@ void frmMain::buildControls() {
     File1->setGeometry(8, 600, 100, 50);
     File1->setVisible(false);
 
-    setTabOrder(txtSearch, List1);
-    setTabOrder(List1, Combo1);
-    setTabOrder(Combo1, txtText);
+    // For screen readers: these boxes have no caption of their own, the banner is a picture.
+    // (The category box reads as the category it shows.)
+    txtSearch->setAccessibleName(QStringLiteral("Поиск"));
+    List1->setAccessibleName(QStringLiteral("Записи"));
+    txtText->setAccessibleName(QStringLiteral("Текст записи"));
+    Accessibility::makePressable(Picture1, QStringLiteral("Сайт партнёра"));
+    Accessibility::makePressable(Label2);
+    Accessibility::makePressable(lblCount);
+    Accessibility::setTabOrder({txtSearch, List1, Combo1, Label2, txtText, Picture1, cmdAddItem,
+                                cmdViewScreen, cmdConfig, cmdUpdate, cmdAbout, lblCount});
 }
 
 void frmMain::buildMenu() {
@@ -614,6 +623,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 
+    // The menu key (or Shift+F10) opens the list's menu over the chosen entry.
+    if (type == QEvent::ContextMenu && (watched == List1 || watched == List1->viewport()) &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const QRect row = List1->visualRect(List1->model()->index(selectedRow(), 0));
+        List1_MouseDown(2, 0, List1->viewport()->mapToGlobal(row.center()));
+        return true;
+    }
     if (type != QEvent::KeyPress)
         return false;
     auto* w = qobject_cast<QWidget*>(watched);

@@ -48,6 +48,7 @@ frmScreen::frmScreen(QWidget* owner, const ShotList* shots)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFocusPolicy(Qt::NoFocus);
+    Image1->setAccessibleName(QStringLiteral("Скриншот"));
     Image1->move(0, 0);
     Image1->installEventFilter(this);
 }

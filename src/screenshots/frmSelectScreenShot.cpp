@@ -46,6 +46,7 @@ frmSelectScreenShot::frmSelectScreenShot(QWidget* owner)
     VistaButton2->setCaption(QStringLiteral("Удалить"));
     VistaButton2->setGeometry(144, 288, 129, 25);
     connect(VistaButton2, &VistaButton::Click, this, [this] { VistaButton2_Click(); });
+    File1->setAccessibleName(QStringLiteral("Скриншоты")); // for screen readers
 }
 
 void frmSelectScreenShot::Open(QWidget* owner) {

@@ -1,12 +1,15 @@
 #include "ui/VistaButton.h"
 
 #include "app/KeyCodes.h"
+#include "ui/Accessibility.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 // The skins live in a static library; their resource block has to be pulled in by name.
@@ -23,6 +26,7 @@ const QColor kCaptionDisabled(161, 161, 146);
 
 VistaButton::VistaButton(QWidget* parent) : QWidget(parent) {
     initSkinResources();
+    Accessibility::install();
     m_strips[int(Strip::pc)] = QPixmap(QStringLiteral(":/skins/pc.png"));
     m_strips[int(Strip::moves)] = QPixmap(QStringLiteral(":/skins/moves.png"));
     m_strips[int(Strip::downs)] = QPixmap(QStringLiteral(":/skins/downs.png"));
@@ -58,6 +62,8 @@ VistaButton::VistaButton(QWidget* parent) : QWidget(parent) {
     applyCaptionColour();
     resize(81, 25);
     UserControl_Resize();
+    // Anything asked of the widget while it was still a plain QWidget is asked again.
+    Accessibility::forgetInterface(this);
 }
 
 QString VistaButton::Caption() const {
@@ -72,6 +78,11 @@ void VistaButton::setCaption(const QString& caption) {
 void VistaButton::setLabelText(const QString& text) {
     lbl->setText(text);
     UserControl_Resize();
+    // The caption is the button's accessible name.
+    if (QAccessible::isActive() && accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QFont VistaButton::Font() const {
@@ -158,6 +169,9 @@ void VistaButton::paintEvent(QPaintEvent*) {
             continue;
         painter.drawPixmap(piece.target, skin, piece.source.translated(cellLeft, 0));
     }
+    // Inside the skin's 3-pixel border, as the classic buttons show the keyboard's focus.
+    if (m_focusFrame && hasFocus() && width() > 8 && height() > 8)
+        Accessibility::drawFocusFrame(painter, rect().adjusted(3, 3, -3, -3));
 }
 
 void VistaButton::UserControl_Resize() {
@@ -245,8 +259,33 @@ void VistaButton::onMouseDown(QWidget* source, QMouseEvent* e) {
                    float(pos.x()), float(pos.y()));
     if (e->button() == Qt::LeftButton)
         m_pressedOn = source;
+    pressFace();
+}
+
+void VistaButton::pressFace() {
     MoveIn->stop();
     DrawFace(1);
+}
+
+void VistaButton::releaseFace() {
+    if (MoveIn->isActive()) {
+        releasing = false;
+        MoveIn->stop();
+        DrawFace(3);
+    } else {
+        frameIndex = 0;
+        releasing = true;
+        forward = true;
+        MoveIn->start();
+    }
+}
+
+void VistaButton::press() {
+    if (!isEnabled())
+        return;
+    pressFace();
+    releaseFace();
+    emit Click();
 }
 
 void VistaButton::onMouseMove(QMouseEvent* e) {
@@ -271,16 +310,7 @@ void VistaButton::onMouseUp(QWidget* source, QMouseEvent* e) {
     const QPointF pos = e->position();
     emit MouseUp(WindowsMouseButton(e->button()), WindowsShiftMask(e->modifiers()), float(pos.x()),
                  float(pos.y()));
-    if (MoveIn->isActive()) {
-        releasing = false;
-        MoveIn->stop();
-        DrawFace(3);
-    } else {
-        frameIndex = 0;
-        releasing = true;
-        forward = true;
-        MoveIn->start();
-    }
+    releaseFace();
     // A click is a left press and release on the same part, released over it.
     const bool clicked = e->button() == Qt::LeftButton && m_pressedOn == source &&
                          source->rect().contains(pos.toPoint());
@@ -325,12 +355,58 @@ bool VistaButton::eventFilter(QObject* watched, QEvent* e) {
     }
 }
 
+// Space presses the button while held and clicks when let go; Enter clicks at once. Hosts
+// hear of every key all the same.
 void VistaButton::keyPressEvent(QKeyEvent* e) {
+    QPointer<VistaButton> self(this);
     emit KeyDown(WindowsKeyCode(e->key()), WindowsShiftMask(e->modifiers()));
-    if (!e->text().isEmpty())
+    if (self && !e->text().isEmpty())
         emit KeyPress(e->text().at(0).unicode());
+    if (!self || e->isAutoRepeat() || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    if (!m_focusFrame) {
+        m_focusFrame = true;
+        update();
+    }
+    if (e->key() == Qt::Key_Space && isEnabled()) {
+        m_spaceDown = true;
+        pressFace();
+    } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        press();
+    }
 }
 
 void VistaButton::keyReleaseEvent(QKeyEvent* e) {
+    QPointer<VistaButton> self(this);
     emit KeyUp(WindowsKeyCode(e->key()), WindowsShiftMask(e->modifiers()));
+    if (!self || e->isAutoRepeat() || e->key() != Qt::Key_Space || !m_spaceDown)
+        return;
+    m_spaceDown = false;
+    if (!isEnabled())
+        return;
+    releaseFace();
+    emit Click();
+}
+
+void VistaButton::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    // A click gives the focus without the frame; Tab, the access keys and code show it.
+    // Coming back to the window, or from a menu, leaves it as it was; a window that opens
+    // with the focus here shows none until a key is pressed.
+    const Qt::FocusReason reason = e->reason();
+    if (reason == Qt::MouseFocusReason)
+        m_focusFrame = false;
+    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_focusFrame = true;
+    update();
+}
+
+void VistaButton::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    // Space let go elsewhere clicks nothing.
+    if (m_spaceDown) {
+        m_spaceDown = false;
+        RefreshFace();
+    }
+    update();
 }

@@ -36,6 +36,10 @@ public:
     // Paints the resting face: the default or normal face, or the disabled one.
     void RefreshFace();
 
+    // A click without the mouse (Enter, the accessibility "Press" action): the pressed face,
+    // then the release animation and Click, as a mouse click shows them.
+    void press();
+
     // One piece of a face: where it goes on the button and where it comes from in a cell
     // (cell-relative: add 18 * cell to x for the strip).
     struct Piece {
@@ -83,6 +87,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     enum class Strip { pc, moves, downs };
@@ -92,6 +98,8 @@ private:
     void UserControl_Resize();
     void applyCaptionColour();
     void setLabelText(const QString& text);
+    void pressFace();
+    void releaseFace();
 
     // Shared by the button and its caption label; (x, y) in the receiver's own coordinates.
     void onMouseDown(QWidget* source, QMouseEvent* e);
@@ -115,4 +123,6 @@ private:
 
     bool m_captionSet = false;      // until then the caption follows the object name
     QWidget* m_pressedOn = nullptr; // where a left press began, for Click
+    bool m_spaceDown = false;       // Space held: released, it clicks
+    bool m_focusFrame = false;      // the focus came from the keyboard or code: the frame shows
 };

@@ -61,6 +61,7 @@ frmUpdate::frmUpdate(QWidget* owner, CurrentCategory& category, UrlDownloader* d
     Command1->setCaption(QStringLiteral("Обновить!"));
     Command1->setGeometry(224, 6, 97, 25);
     connect(Command1, &VistaButton::Click, this, &frmUpdate::Command1_Click);
+    Label1->setBuddy(cmbServer); // names the box for screen readers
 
     stat = new QLabel(QStringLiteral("Вас приветстует менеджер обновлений Vantrelic..."), this);
     stat->setObjectName(QStringLiteral("stat"));

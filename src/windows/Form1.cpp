@@ -93,6 +93,7 @@ Form1::Form1(QWidget* owner)
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyPress(13); });
+    Label1->setBuddy(Text1); // names the box for screen readers
 }
 
 Form1::~Form1() = default;

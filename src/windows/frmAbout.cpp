@@ -3,6 +3,7 @@
 #include "app/APIandFunc.h"
 #include "app/GlobalMain.h"
 #include "app/Links.h"
+#include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
 #include "ui/VistaButton.h"
 #include "windows/frmTitles.h"
@@ -241,6 +242,21 @@ frmAbout::frmAbout(QWidget* owner)
     }
     connect(VistaButton1, &VistaButton::MouseMove, this, [this] { Form_MouseMove(); });
     connect(VistaButton1, &VistaButton::Click, this, &frmAbout::VistaButton1_Click);
+
+    // The icons and links are controls for the keyboard and screen readers too; the captions
+    // under the icons read without the blanks that place them.
+    Image1->setAccessibleName(QStringLiteral("Vantrelic"));
+    Accessibility::makePressable(cmdWeb, cmdWeb->toolTip());
+    Accessibility::makePressable(Image2, Image2->toolTip());
+    Accessibility::makePressable(Image3, Image3->toolTip(), QAccessible::Button);
+    Accessibility::makePressable(Image4, Image4->toolTip());
+    for (QLabel* l : {Label8, Label4, Label6})
+        Accessibility::makePressable(l);
+    Label5->setAccessibleName(QStringLiteral("Сайт")); // the rest of its text is cut off
+    for (QLabel* l : {Label9, Label10, Label11})
+        l->setAccessibleName(l->text().simplified());
+    Accessibility::setTabOrder(
+        {VistaButton1, cmdWeb, Image2, Image3, Image4, Label8, Label4, Label6});
 }
 
 frmAbout::~frmAbout() = default;

@@ -21,6 +21,7 @@ frmLogo::frmLogo(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     Image1->setGeometry(0, 0, kTargetWidthTw / kTwipsPerPixel, kTargetHeightTw / kTwipsPerPixel);
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     Image1->installEventFilter(this);
+    Image1->setAccessibleName(QStringLiteral("Vantrelic")); // the picture, for screen readers
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

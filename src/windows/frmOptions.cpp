@@ -99,6 +99,11 @@ frmOptions::frmOptions(QWidget* owner, OwnerEffects effects)
     connect(HScroll1, &QScrollBar::valueChanged, this, &frmOptions::HScroll1_Change);
     connect(Text1, &QLineEdit::textChanged, this, &frmOptions::Text1_Change);
     connect(VistaButton3, &VistaButton::Click, this, &frmOptions::VistaButton3_Click);
+
+    // The label names the slider and the number box beside it for screen readers.
+    Label1->setBuddy(HScroll1);
+    Text1->setAccessibleName(QStringLiteral("Уровень прозрачности"));
+    Label2->setBuddy(Combo1);
 }
 
 frmOptions::~frmOptions() = default;

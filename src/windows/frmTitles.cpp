@@ -152,6 +152,9 @@ frmTitles::frmTitles(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWi
     courier.setBold(true);
     lblCast->setFont(courier);
     lblCast->installEventFilter(this);
+    // A screen reader reads the roll whole.
+    lblCast->setAccessibleName(QStringLiteral("Титры"));
+    lblCast->setAccessibleDescription(Text1->toPlainText());
 
     tmrCast = new QTimer(this);
     tmrCast->setObjectName(QStringLiteral("tmrCast"));
