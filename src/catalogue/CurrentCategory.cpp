@@ -306,6 +306,8 @@ CurrentCategory::appendBatches(const std::function<bool(QList<NewEntry>& batch)>
     struct Refused {
         CategoryResult result;
     };
+    if (const std::optional<CategoryResult> refused = beforeWrite())
+        return *refused;
     NameSet batchNames;
     QStringList names;
     QList<qint64> rows;
@@ -316,9 +318,8 @@ CurrentCategory::appendBatches(const std::function<bool(QList<NewEntry>& batch)>
                 return false;
             for (const NewEntry& e : std::as_const(batch)) {
                 const int i = int(names.size());
-                if (e.name.isEmpty() || e.text.isEmpty())
-                    throw Refused{
-                        failure(Status::EmptyField, kEmptyField + QLatin1Char('\n') + e.name, i)};
+                if (std::optional<CategoryResult> refused = refusedEntry(e.name, e.text, i))
+                    throw Refused{*std::move(refused)};
                 if (contains(e.name) || !batchNames.insert(e.name))
                     throw Refused{
                         failure(Status::Duplicate, kDuplicate + QLatin1Char('\n') + e.name, i)};
