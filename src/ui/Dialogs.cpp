@@ -7,11 +7,16 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -241,6 +246,54 @@ std::optional<QString> QtService::input(QWidget* owner, const InputRequest& requ
     return text;
 }
 
+namespace {
+
+// The file list's columns in the program's language: Qt's file model words the folder type
+// in English and writes sizes and dates in the system's locale, whatever the program's.
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        switch (index.column()) {
+        case 1:
+            // In whole kilobytes, rounded up, as the system's file windows count them.
+            return info.isDir()
+                       ? QString()
+                       : russian.toString((info.size() + 1023) / 1024) + QStringLiteral(" КБ");
+        case 2:
+            if (info.isDir())
+                return info.isRoot() ? QStringLiteral("Диск") : QStringLiteral("Папка");
+            break;
+        case 3:
+            return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The side bar as wide as its widest place ("Компьютер", the home folder's name).
+void fitSideBar(QFileDialog& dialog) {
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        widest = qMax(widest, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+    const int frame = 2 * sidebar->frameWidth() + 4;
+    sidebar->setMinimumWidth(qMax(sidebar->minimumWidth(), widest + frame));
+}
+
+} // namespace
+
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -255,6 +308,9 @@ void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
         dialog.setDefaultSuffix(request.defaultExt);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+    if (!dialog.proxyModel())
+        dialog.setProxyModel(new RussianFileColumns(&dialog));
+    fitSideBar(dialog);
 }
 
 std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {
