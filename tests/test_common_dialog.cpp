@@ -1,5 +1,17 @@
+#include "app/Startup.h"
 #include "support/TestEnv.h"
+#include "ui/Dialogs.h"
 #include "ui/clsCommonDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <QFileDialog>
 #include <QFont>
@@ -51,6 +63,7 @@ private slots:
     void overwriteQuestionOnlyWhenFlagged_data();
     void overwriteQuestionOnlyWhenFlagged();
     void destroyedOwnerIsForgotten();
+    void fileDialogSpeaksRussian();
 
     void showColor();
     void showFont();
@@ -420,6 +433,71 @@ void TestCommonDialog::overwriteQuestionOnlyWhenFlagged() {
     QCOMPARE(dialog.testOption(QFileDialog::DontConfirmOverwrite), !confirm);
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Текстовый файл *.txt (*.txt)")});
+}
+
+void TestCommonDialog::fileDialogSpeaksRussian() {
+    // What start-up sets for the whole process, put back afterwards.
+    struct Restore {
+        QLocale locale;
+        ~Restore() {
+            QLocale::setDefault(locale);
+            for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        }
+    } restore{QLocale()};
+    if (!LoadQtTranslations())
+        QSKIP("Qt's Russian translations are not installed");
+    TestEnv env;
+    QVERIFY(QDir(env.dir()).mkpath(QStringLiteral("Папка")));
+    QFile file(env.path(QStringLiteral("список.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("twelve bytes");
+    file.close();
+
+    QFileDialog dialog(nullptr, QStringLiteral("Сохранить"), env.dir());
+    Dialogs::FileRequest save;
+    save.save = true;
+    save.nameFilters = QStringList{QStringLiteral("Все файлы (*)")};
+    Dialogs::prepareFileDialog(dialog, save);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(model->rowCount(root), 2);
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int col = 0; col < model->columnCount(root); ++col) {
+        const QString header = model->headerData(col, Qt::Horizontal).toString();
+        QVERIFY2(!header.contains(latin), qPrintable(header));
+    }
+    const QModelIndex folder = model->index(0, 0, root).data() == QStringLiteral("Папка")
+                                   ? model->index(0, 0, root)
+                                   : model->index(1, 0, root);
+    const QModelIndex text = model->index(1 - folder.row(), 0, root);
+    QCOMPARE(text.data().toString(), QStringLiteral("список.txt"));
+    QCOMPARE(text.siblingAtColumn(1).data().toString(), QStringLiteral("1 КБ"));
+    QCOMPARE(folder.siblingAtColumn(1).data().toString(), QString());
+    QCOMPARE(folder.siblingAtColumn(2).data().toString(), QStringLiteral("Папка"));
+    const QString date = text.siblingAtColumn(3).data().toString();
+    QCOMPARE(date, QLocale(QLocale::Russian, QLocale::Russia)
+                       .toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+    QVERIFY2(!date.contains(latin), qPrintable(date));
+
+    // Every place of the side bar whole ("Компьютер", the home folder).
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    QVERIFY(sidebar);
+    QVERIFY(sidebar->model()->rowCount() > 0);
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex place = sidebar->model()->index(row, 0);
+        QVERIFY2(sidebar->sizeHintForIndex(place).width() <= sidebar->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: %2 px in %3")
+                                .arg(place.data().toString())
+                                .arg(sidebar->sizeHintForIndex(place).width())
+                                .arg(sidebar->viewport()->width())));
+    }
 }
 
 void TestCommonDialog::destroyedOwnerIsForgotten() {

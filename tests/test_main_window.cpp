@@ -71,26 +71,6 @@ void deliverKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
     QApplication::sendEvent(target, &e);
 }
 
-// What had happened by the time a key press reached the widget it was meant for.
-class ArrivalWatch : public QObject {
-public:
-    explicit ArrivalWatch(const TestEnv& env) : m_env(env) {}
-    int messages = -1;
-    int modals = -1;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            messages = int(m_env.dialogs.messages.size());
-            modals = int(m_env.dialogs.modalWindows.size());
-        }
-        return false;
-    }
-
-private:
-    const TestEnv& m_env;
-};
-
 QPoint rowCentre(const frmMain& w, int row) {
     return w.List1->visualRect(w.listModel->index(row)).center();
 }
@@ -119,6 +99,8 @@ private slots:
     void mergedEntriesTakeTheirPlaces();
     void keyPreviewTakesEachKeyOnce();
     void previewCommandsRunAfterTheKeyArrives();
+    void listKeysActOnTheChosenEntry_data();
+    void listKeysActOnTheChosenEntry();
 };
 
 void TestMainWindow::layoutAndMenu() {
@@ -502,25 +484,72 @@ void TestMainWindow::previewCommandsRunAfterTheKeyArrives() {
     watchList(w);
     w.show();
     w.selectRow(1);
-    ArrivalWatch arrival(env);
-    w.List1->installEventFilter(&arrival);
     w.List1->setFocus();
 
-    // Boxes and windows have event loops of their own: the list gets its key first, and
+    // Boxes and windows have event loops of their own: the key's delivery ends first, and
     // the command runs after.
     env.dialogs.answers.push_back(Dialogs::Answer::No);
     QTest::keyClick(w.List1, Qt::Key_Delete);
-    QCOMPARE(arrival.messages, 0);
+    QCOMPARE(env.dialogs.messages.size(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(env.dialogs.messages.size(), 1);
 
     QTest::keyClick(w.List1, Qt::Key_Space);
-    QCOMPARE(arrival.modals, 0);
+    QCOMPARE(env.dialogs.modalWindows.size(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(env.dialogs.modalWindows.size(), 1);
     for (const QPointer<QWidget>& m : env.dialogs.modalWindows)
         delete m.data();
     QCOMPARE(listed(w), (QStringList{"Access", "Word"}));
+}
+
+void TestMainWindow::listKeysActOnTheChosenEntry_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("windows"); // screenshot windows opened
+    QTest::addColumn<bool>("asked");  // the deletion's question
+    QTest::addColumn<QString>("selected");
+    // A name that starts with a blank is where the list's type-ahead would go for Space.
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << 1 << false << "Word";
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << 1 << false
+                                 << "Word";
+    QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << 1 << false
+                                << "Word";
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 0 << true << "Word";
+    // Letters still find names as they are typed.
+    QTest::newRow("letter") << int(Qt::Key_A) << 0 << 0 << false << "Access";
+}
+
+void TestMainWindow::listKeysActOnTheChosenEntry() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, windows);
+    QFETCH(bool, asked);
+    QFETCH(QString, selected);
+    TestEnv env;
+    makeCatalogue(env, {{"Programs", {" Access", "Access", "Word"}}});
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::darkGreen);
+    QVERIFY(QDir().mkpath(env.path(QStringLiteral("ScreenShots"))));
+    QVERIFY(shot.save(env.path(QStringLiteral("ScreenShots/Word.png"))));
+    frmMain w;
+    watchList(w);
+    w.show();
+    QCOMPARE(listed(w), (QStringList{" Access", "Access", "Word"}));
+    w.selectRow(2);
+    w.List1->setFocus();
+    env.dialogs.answers.push_back(Dialogs::Answer::No);
+    QTest::keyClick(w.List1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+    QCOMPARE(int(env.dialogs.modalWindows.size()), windows);
+    for (const QPointer<QWidget>& m : env.dialogs.modalWindows)
+        delete m.data();
+    QCOMPARE(env.dialogs.messages.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(env.dialogs.messages.first().text.contains(QStringLiteral("Word")),
+                 qPrintable(env.dialogs.messages.first().text));
+    QCOMPARE(w.selectedName(), selected);
+    QCOMPARE(listed(w).size(), 3);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -10,6 +10,7 @@
 #include "ui/VistaButton.h"
 #include "windows/frmOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -60,6 +61,8 @@ private slots:
     void loadWritesWhatItShows();
     void loadAppliesToBothWindows();
     void sliderMovesEverythingAtOnce();
+    void sliderFromTheKeyboard_data();
+    void sliderFromTheKeyboard();
     void typingInTheBox_data();
     void typingInTheBox();
     void withoutOpacityTheSliderIsDisabled();
@@ -253,6 +256,45 @@ void TestOptions::sliderMovesEverythingAtOnce() {
     QCOMPARE(dialog->Text1->text(), QStringLiteral("131"));
     QCOMPARE(ReadIni(QStringLiteral("TraspLevel"), QString()), QStringLiteral("131"));
     QCOMPARE(opacityLevel(&m.w), 131);
+}
+
+void TestOptions::sliderFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("level"); // it starts at 150
+    QTest::newRow("right") << int(Qt::Key_Right) << 151;
+    QTest::newRow("down") << int(Qt::Key_Down) << 151;
+    QTest::newRow("left") << int(Qt::Key_Left) << 149;
+    QTest::newRow("up") << int(Qt::Key_Up) << 149;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 151;
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << 149;
+    QTest::newRow("home") << int(Qt::Key_Home) << 125;
+    QTest::newRow("end") << int(Qt::Key_End) << 255;
+}
+
+void TestOptions::sliderFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, level);
+    TestEnv env;
+    OpacityOverride opacity(true);
+    MainWindowFixture m({});
+    env.writeAnsi(QStringLiteral("Options.ini"), QStringLiteral("[Main]\nTraspLevel=150\n"));
+    std::unique_ptr<frmOptions> dialog(openOptions(env, m.w));
+    QApplication::setActiveWindow(dialog.get());
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+    // Tab reaches the slider like any other control: back from the box beside it.
+    dialog->Text1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog->HScroll1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(dialog->HScroll1->value(), level);
+    // As a move with the mouse: the box, the file and both windows follow at once.
+    QCOMPARE(dialog->Text1->text(), QString::number(level));
+    QCOMPARE(ReadIni(QStringLiteral("TraspLevel"), QString()), QString::number(level));
+    QCOMPARE(opacityLevel(&m.w), level);
+    QCOMPARE(QApplication::focusWidget(), dialog->HScroll1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->Text1);
 }
 
 void TestOptions::typingInTheBox_data() {

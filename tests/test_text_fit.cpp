@@ -35,7 +35,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
 
@@ -129,6 +133,10 @@ private slots:
     void everyLabelShowsItsWholeText();
     void messageBoxLinesAreTheTextsOwn_data();
     void messageBoxLinesAreTheTextsOwn();
+    void messageBoxWrapsWholeText_data();
+    void messageBoxWrapsWholeText();
+    void messageBoxPlacement_data();
+    void messageBoxPlacement();
     void longNamesInTheList();
 };
 
@@ -269,6 +277,138 @@ void TestTextFit::messageBoxLinesAreTheTextsOwn() {
                             .arg(fm.lineSpacing())));
     QVERIFY(shown.height() >= lines * fm.height());
     QVERIFY(mb->frameGeometry().width() <= mb->screen()->availableGeometry().width());
+}
+
+namespace {
+
+// The reason SQLite gives, grown to 200 characters as longer reasons are.
+QString sqliteReason() {
+    QString reason = QStringLiteral("attempt to write a readonly database");
+    while (reason.size() < 200)
+        reason += QStringLiteral(" (attempt to write a readonly database)");
+    return reason.left(200);
+}
+
+constexpr char kScreenChild[] = "VANTRELIC_TEXT_FIT_SCREEN";
+
+} // namespace
+
+void TestTextFit::messageBoxWrapsWholeText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("screenWidth"); // 0: the screen the run has
+    const QString reason =
+        QStringLiteral("Не удалось сохранить запись в папку (") + sqliteReason() + QLatin1Char(')');
+    const QString path =
+        QStringLiteral("Не удалось сохранить файл!\r/home/") + QString(300, QLatin1Char('x'));
+    QTest::newRow("SQLite reason") << reason << 0;
+    QTest::newRow("SQLite reason, wide screen") << reason << 1920;
+    QTest::newRow("SQLite reason, very wide screen") << reason << 3840;
+    QTest::newRow("path without blanks") << path << 0;
+    QTest::newRow("path without blanks, wide screen") << path << 1920;
+    QTest::newRow("two long lines, wide screen")
+        << reason + QStringLiteral("\r\n") + reason.toUpper() << 1920;
+}
+
+void TestTextFit::messageBoxWrapsWholeText() {
+    QFETCH(QString, text);
+    QFETCH(int, screenWidth);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screenWidth != 0 && screen->geometry().width() != screenWidth) {
+        // The same row again in a run of its own, on a screen of that width.
+        QVERIFY2(qEnvironmentVariableIsEmpty(kScreenChild), "the screen was not set up");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screen.json")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("{\"screens\": [{\"name\": \"wide\", \"x\": 0, \"y\": 0, "
+                                    "\"width\": %1, \"height\": 1080, \"logicalDpi\": 96, "
+                                    "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                         .arg(screenWidth)
+                         .toUtf8());
+        config.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kScreenChild), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   QStringLiteral("offscreen:configfile=") + config.fileName());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("messageBoxWrapsWholeText:") +
+                     QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        return;
+    }
+    TestEnv env;
+    WindowsCleanup cleanup;
+    Dialogs::MessageBox box;
+    box.text = text;
+    box.title = QStringLiteral("Vantrelic");
+    box.icon = Dialogs::Icon::Critical;
+    const std::unique_ptr<QMessageBox> mb = Dialogs::makeMessageBox(nullptr, box);
+    mb->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mb.get()));
+    auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+
+    // Every word there, in its order; only the line breaks may differ.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QCOMPARE(label->text().remove(blanks), QString(text).remove(blanks));
+    // Inside the box, and all of it on show.
+    const QRect inBox(label->mapTo(mb.get(), QPoint(0, 0)), label->size());
+    QVERIFY2(mb->rect().contains(inBox),
+             qPrintable(QStringLiteral("label %1 px wide at %2 in a box %3 px wide")
+                            .arg(inBox.width())
+                            .arg(inBox.x())
+                            .arg(mb->width())));
+    const QString cut = cutText(label);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    const QFontMetrics fm(label->font());
+    for (const QString& line :
+         label->text().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+        QVERIFY2(fm.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+    QVERIFY(mb->frameGeometry().width() <= screen->availableGeometry().width());
+}
+
+void TestTextFit::messageBoxPlacement_data() {
+    QTest::addColumn<QString>("owner");  // none, hidden or shown
+    QTest::addColumn<bool>("overOwner"); // else in the middle of the screen
+    QTest::newRow("no owner") << "none" << false;
+    // A window still loading: it lies at the screen's corner, unseen.
+    QTest::newRow("owner not yet shown") << "hidden" << false;
+    QTest::newRow("owner on screen") << "shown" << true;
+}
+
+void TestTextFit::messageBoxPlacement() {
+    QFETCH(QString, owner);
+    QFETCH(bool, overOwner);
+    TestEnv env;
+    WindowsCleanup cleanup;
+    QWidget window;
+    window.setGeometry(200, 100, 400, 200);
+    if (owner == QLatin1String("shown")) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    Dialogs::MessageBox box;
+    box.text = QStringLiteral("Language not found! Пожалуйста, переустановите программу.");
+    box.title = QStringLiteral("Vantrelic");
+    box.icon = Dialogs::Icon::Critical;
+    const std::unique_ptr<QMessageBox> mb =
+        Dialogs::makeMessageBox(owner == QLatin1String("none") ? nullptr : &window, box);
+    mb->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mb.get()));
+    const QPoint centre = mb->frameGeometry().center();
+    const QPoint expected =
+        overOwner ? window.frameGeometry().center() : mb->screen()->availableGeometry().center();
+    // A pixel or two either way, as frames and halves round.
+    QVERIFY2(qAbs(centre.x() - expected.x()) <= 3 && qAbs(centre.y() - expected.y()) <= 3,
+             qPrintable(QStringLiteral("centre (%1, %2), expected (%3, %4)")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(expected.x())
+                            .arg(expected.y())));
 }
 
 void TestTextFit::longNamesInTheList() {

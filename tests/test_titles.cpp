@@ -10,13 +10,20 @@
 #include "windows/frmTitles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFrame>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,22 +52,111 @@ std::vector<qint16> render(Music::ModuleRenderer& r, double seconds) {
     return out;
 }
 
-int threadsOfThisProcess() {
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
-}
-
-// The count once threads that have finished have also left the process's list.
-int settledThreads() {
-    int count = threadsOfThisProcess();
-    for (int steady = 0, waited = 0; steady < 20 && waited < 500; ++waited) {
-        QTest::qWait(10);
-        const int now = threadsOfThisProcess();
-        steady = now == count ? steady + 1 : 0;
-        count = now;
+// Threads of the player, as the system lists them: whatever threads the sound system keeps
+// for itself are not counted.
+int musicThreads() {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == Music::kThreadName)
+            ++count;
     }
     return count;
+}
+
+// A sound device whose server stalls as the tune starts, until the test lets it go. What
+// happens to it is kept apart from it, so that it can be read after the thread is gone.
+struct StallLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool stopped = false;
+    bool destroyed = false;
+    bool stoppedOnItsThread = false;
+
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool waitEntered() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return entered; });
+    }
+    bool stillInStart() {
+        std::lock_guard lock(mutex);
+        return entered && !released;
+    }
+};
+
+class StallingOutput : public Music::Output {
+public:
+    StallingOutput(std::shared_ptr<StallLog> log, std::chrono::seconds stall)
+        : m_log(std::move(log)), m_stall(stall) {}
+    ~StallingOutput() override {
+        std::lock_guard lock(m_log->mutex);
+        m_log->destroyed = true;
+    }
+    int sampleRate() const override { return 44100; }
+    bool start(QIODevice*) override {
+        m_thread = std::this_thread::get_id();
+        std::unique_lock lock(m_log->mutex);
+        m_log->entered = true;
+        m_log->changed.notify_all();
+        // A bound, so that a player that waits for it fails the test instead of hanging it.
+        if (!m_log->changed.wait_for(lock, m_stall, [this] { return m_log->released; }))
+            m_log->released = true;
+        return true;
+    }
+    void stop() override {
+        std::lock_guard lock(m_log->mutex);
+        m_log->stopped = true;
+        m_log->stoppedOnItsThread = std::this_thread::get_id() == m_thread;
+    }
+    int state() const override { return 0; }
+
+private:
+    std::shared_ptr<StallLog> m_log;
+    std::chrono::seconds m_stall;
+    std::thread::id m_thread;
+};
+
+// A sound device that takes the tune at once and plays nothing.
+class QuietOutput : public Music::Output {
+public:
+    int sampleRate() const override { return 44100; }
+    bool start(QIODevice*) override { return true; }
+    void stop() override {}
+    int state() const override { return 0; }
+};
+
+struct OutputFake {
+    explicit OutputFake(Music::OutputFactory factory) {
+        Music::setOutputFactory(std::move(factory));
+    }
+    ~OutputFake() {
+        Music::play(0, 0, 0);
+        Music::setOutputFactory(nullptr);
+    }
+};
+
+constexpr char kStalledAtExit[] = "--stalled-at-exit";
+
+// The child's run: the credits' tune stopped while the sound server holds it, then the
+// program ends as usual with that thread still there.
+int stalledAtExit(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    auto log = std::make_shared<StallLog>();
+    Music::setOutputFactory(
+        [log] { return std::make_unique<StallingOutput>(log, std::chrono::seconds(3600)); });
+    if (!Music::play(1, 0, 0) || !log->waitEntered())
+        return 3;
+    Music::play(0, 0, 0);
+    if (!log->stillInStart())
+        return 4;
+    return 0;
 }
 
 // The credits as the about window's button opens them.
@@ -82,6 +178,8 @@ private slots:
     void playerRefusesWhatItCannotPlay();
     void withoutSoundDeviceItIsSilentSuccess();
     void playAndStopLeaveNoThread();
+    void stopNeverWaitsForTheSoundServer_data();
+    void stopNeverWaitsForTheSoundServer();
     void opensFullScreenWithTheCredits();
     void scrollsUpAndStartsOver();
     void closeRules_data();
@@ -155,14 +253,10 @@ void TestTitles::withoutSoundDeviceItIsSilentSuccess() {
 }
 
 void TestTitles::playAndStopLeaveNoThread() {
-    // Whatever sound system this machine has, as the program meets it. One round first, so
-    // that what the sound system keeps for the whole run is counted on both sides.
-    QVERIFY(Music::play(1, 0, 0));
-    QTRY_VERIFY(Music::status().ready);
-    QVERIFY(Music::play(0, 0, 0));
-    const int before = settledThreads();
+    // Whatever sound system this machine has, as the program meets it.
     for (int i = 0; i < 100; ++i) {
         QVERIFY(Music::play(1, 0, 0));
+        QTRY_COMPARE(musicThreads(), 1);
         // Every few rounds the thread gets far enough to play; the others stop it at once.
         if (i % 10 == 0)
             QTRY_VERIFY(Music::status().ready);
@@ -172,8 +266,63 @@ void TestTitles::playAndStopLeaveNoThread() {
     // Starting again while playing replaces the tune, it does not add a thread.
     QVERIFY(Music::play(1, 0, 0));
     QVERIFY(Music::play(1, 0, 0));
+    QTRY_COMPARE(musicThreads(), 1);
     QVERIFY(Music::play(0, 0, 0));
-    QCOMPARE(settledThreads(), before);
+    QTRY_COMPARE(musicThreads(), 0);
+}
+
+void TestTitles::stopNeverWaitsForTheSoundServer_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the server wakes later") << "wakes";
+    QTest::newRow("another tune meanwhile") << "another tune";
+    QTest::newRow("the program ends first") << "exit";
+}
+
+void TestTitles::stopNeverWaitsForTheSoundServer() {
+    QFETCH(QString, then);
+    if (then == QLatin1String("exit")) {
+        // A thread still held at the end must not bring the program down with it.
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStalledAtExit)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        return;
+    }
+    TestEnv env;
+    auto log = std::make_shared<StallLog>();
+    std::atomic<bool> stall{true};
+    OutputFake fake([log, &stall]() -> std::unique_ptr<Music::Output> {
+        if (stall)
+            return std::make_unique<StallingOutput>(log, std::chrono::seconds(20));
+        return std::make_unique<QuietOutput>();
+    });
+    QVERIFY(Music::play(1, 0, 0));
+    QVERIFY(log->waitEntered());
+    // The credits close while the server holds the tune's start.
+    QVERIFY(Music::play(0, 0, 0));
+    QVERIFY2(log->stillInStart(), "stopping waited for the sound server");
+    QVERIFY(!Music::status().playing);
+    QTRY_COMPARE(musicThreads(), 1);
+
+    if (then == QLatin1String("another tune")) {
+        stall = false;
+        QVERIFY(Music::play(1, 0, 0));
+        QTRY_VERIFY(Music::status().ready);
+        QVERIFY(Music::status().hasOutput);
+        QTRY_COMPARE(musicThreads(), 2);
+        QVERIFY(Music::play(0, 0, 0));
+        QTRY_COMPARE(musicThreads(), 1);
+        QVERIFY(log->stillInStart());
+    }
+    // When the server wakes, the thread left behind releases its device on its own and goes.
+    log->release();
+    QTRY_COMPARE(musicThreads(), 0);
+    QTRY_VERIFY(log->destroyed);
+    QVERIFY(log->stopped);
+    QVERIFY(log->stoppedOnItsThread);
+    QVERIFY(!Music::status().playing);
 }
 
 void TestTitles::opensFullScreenWithTheCredits() {
@@ -320,5 +469,13 @@ void TestTitles::reopeningStartsOver() {
     }
 }
 
-QTEST_MAIN(TestTitles)
+int main(int argc, char* argv[]) {
+    if (argc == 2 && qstrcmp(argv[1], kStalledAtExit) == 0)
+        return stalledAtExit(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestTitles tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_titles.moc"

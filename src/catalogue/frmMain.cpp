@@ -672,6 +672,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         ascii = ke->text().at(0).unicode();
     if (ascii != 0)
         Form_KeyPress(ascii);
+    // Space and Delete are the list's commands and act on the entry chosen when they were
+    // pressed: the list's own type-ahead would first move to a name starting with a blank.
+    if (inList && (ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Delete))
+        return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QIODevice>
 #include <QMediaDevices>
@@ -12,7 +13,11 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <sstream>
+#include <thread>
 
 static void initMusicResources() {
     static bool done = false;
@@ -105,13 +110,33 @@ std::optional<bool>& outputOverride() {
     return value;
 }
 
-// What the playing thread reports; read from the interface thread.
+OutputFactory& outputFactory() {
+    static OutputFactory factory;
+    return factory;
+}
+
+// What the playing thread reports; read from the interface thread. Both hold it, so a thread
+// left behind still has it when it wakes.
 struct Shared {
     std::atomic<qint64> bytesPulled{0};
     std::atomic<int> sinkState{-1};
     std::atomic<bool> hasOutput{false};
     std::atomic<bool> ready{false};
 };
+
+// Threads left behind may wake while the application is being torn down, when the sound
+// system they would release may already be gone: from then on they release nothing. Never
+// destroyed, as such a thread may look at it at any time.
+struct ExitGate {
+    // Shared by every thread releasing its device; taken whole by the application's end.
+    std::shared_timed_mutex releasing;
+    std::atomic<bool> closing{false};
+};
+
+ExitGate& exitGate() {
+    static auto* gate = new ExitGate;
+    return *gate;
+}
 
 // The sound device reads the tune from here as it needs it.
 class RenderDevice : public QIODevice {
@@ -139,51 +164,90 @@ private:
     Shared& m_shared;
 };
 
+// The machine's sound device.
+class SystemOutput : public Output {
+public:
+    static std::unique_ptr<Output> make() {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull())
+            return nullptr;
+        QAudioFormat format;
+        format.setChannelCount(2);
+        format.setSampleFormat(QAudioFormat::Int16);
+        format.setSampleRate(44100);
+        if (!device.isFormatSupported(format))
+            format.setSampleRate(device.preferredFormat().sampleRate());
+        if (!device.isFormatSupported(format))
+            return nullptr;
+        return std::unique_ptr<Output>(new SystemOutput(device, format));
+    }
+
+    int sampleRate() const override { return m_sink.format().sampleRate(); }
+    bool start(QIODevice* source) override {
+        m_sink.start(source);
+        return m_sink.error() == QAudio::NoError;
+    }
+    void stop() override { m_sink.stop(); }
+    int state() const override { return int(m_sink.state()); }
+
+private:
+    SystemOutput(const QAudioDevice& device, const QAudioFormat& format) : m_sink(device, format) {
+        QObject::connect(&m_sink, &QAudioSink::stateChanged, [this](QAudio::State s) {
+            if (stateChanged)
+                stateChanged(int(s));
+        });
+    }
+
+    QAudioSink m_sink;
+};
+
 // The player's own thread: it loads the tune, hands it to the sound device and keeps the
 // device fed from its event loop until it is told to quit; everything it made goes with it.
+// It owns all it uses, so that it can be left behind while the sound system holds it.
 class PlayerThread : public QThread {
 public:
-    PlayerThread(QByteArray module, bool outputEnabled)
-        : m_module(std::move(module)), m_outputEnabled(outputEnabled) {}
-
-    Shared shared;
+    PlayerThread(QByteArray module, bool outputEnabled, OutputFactory factory,
+                 std::shared_ptr<Shared> shared)
+        : m_module(std::move(module)), m_outputEnabled(outputEnabled),
+          m_factory(std::move(factory)), m_shared(std::move(shared)) {
+        setObjectName(QString::fromLatin1(kThreadName));
+    }
 
 protected:
     void run() override {
+        Shared& shared = *m_shared;
         std::unique_ptr<ModuleRenderer> renderer = ModuleRenderer::load(m_module);
-        if (!renderer || !m_outputEnabled) {
-            shared.ready = true;
-            exec();
-            return;
-        }
-        std::unique_ptr<QAudioSink> sink;
+        std::unique_ptr<Output> output;
         std::unique_ptr<RenderDevice> device;
-        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-        if (!output.isNull()) {
-            QAudioFormat format;
-            format.setChannelCount(2);
-            format.setSampleFormat(QAudioFormat::Int16);
-            format.setSampleRate(44100);
-            if (!output.isFormatSupported(format))
-                format.setSampleRate(output.preferredFormat().sampleRate());
-            if (output.isFormatSupported(format)) {
-                sink = std::make_unique<QAudioSink>(output, format);
-                QObject::connect(sink.get(), &QAudioSink::stateChanged,
-                                 [this](QAudio::State s) { shared.sinkState = int(s); });
-                device = std::make_unique<RenderDevice>(*renderer, format.sampleRate(), shared);
-                device->open(QIODevice::ReadOnly);
-                sink->start(device.get());
-                shared.sinkState = int(sink->state());
-                // A device that refused the stream leaves the tune silent, nothing more.
-                shared.hasOutput = sink->error() == QAudio::NoError;
-            }
+        if (renderer && m_outputEnabled)
+            output = m_factory ? m_factory() : SystemOutput::make();
+        if (output) {
+            output->stateChanged = [state = m_shared](int s) { state->sinkState = s; };
+            device = std::make_unique<RenderDevice>(*renderer, output->sampleRate(), shared);
+            device->open(QIODevice::ReadOnly);
+            // A device that refused the stream leaves the tune silent, nothing more.
+            shared.hasOutput = output->start(device.get());
+            shared.sinkState = output->state();
         }
         shared.ready = true;
+        // A quit that arrives before the thread reaches its loop ends that loop at once.
         exec();
-        if (sink) {
-            sink->stop();
-            sink.reset();
+
+        ExitGate& gate = exitGate();
+        std::shared_lock<std::shared_timed_mutex> releasing(gate.releasing);
+        if (gate.closing) {
+            // The application is gone or going: the device, and whatever of Qt a return from
+            // here would touch, may be too. The process ends around this thread.
+            releasing.unlock();
+            (void)output.release();
+            (void)device.release();
+            (void)renderer.release();
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
         }
+        if (output)
+            output->stop();
+        output.reset();
         device.reset();
         shared.hasOutput = false;
     }
@@ -191,6 +255,8 @@ protected:
 private:
     QByteArray m_module;
     bool m_outputEnabled;
+    OutputFactory m_factory;
+    std::shared_ptr<Shared> m_shared;
 };
 
 class Player {
@@ -202,7 +268,8 @@ public:
         bool enabled = true;
         if (outputOverride())
             enabled = *outputOverride();
-        m_thread = std::make_unique<PlayerThread>(module, enabled);
+        m_shared = std::make_shared<Shared>();
+        m_thread = std::make_unique<PlayerThread>(module, enabled, outputFactory(), m_shared);
         m_thread->start();
         return true;
     }
@@ -210,10 +277,22 @@ public:
     void stop() {
         if (!m_thread)
             return;
-        // A quit that arrives before the thread reaches its loop ends that loop at once.
-        m_thread->quit();
-        m_thread->wait();
-        m_thread.reset();
+        m_shared.reset();
+        std::unique_ptr<PlayerThread> thread = std::move(m_thread);
+        thread->quit();
+        if (thread->wait(QDeadlineTimer(kStopWaitMs)))
+            return;
+        // The sound system holds the thread (a stalled server can keep it for minutes, and
+        // the window waiting on it would never close). It finishes on its own; its object
+        // goes once it has, as a QThread may not be destroyed while it runs.
+        PlayerThread* left = thread.release();
+        QObject::connect(left, &QThread::finished, left, &QObject::deleteLater,
+                         Qt::DirectConnection);
+        if (left->isFinished()) {
+            // It finished in the meantime, maybe before the connection was made.
+            left->wait();
+            delete left;
+        }
     }
 
     Status status() const {
@@ -222,15 +301,16 @@ public:
             return s;
         s.playing = true;
         s.threadRunning = m_thread->isRunning();
-        s.ready = m_thread->shared.ready;
-        s.hasOutput = m_thread->shared.hasOutput;
-        s.bytesPulled = m_thread->shared.bytesPulled;
-        s.sinkState = m_thread->shared.sinkState;
+        s.ready = m_shared->ready;
+        s.hasOutput = m_shared->hasOutput;
+        s.bytesPulled = m_shared->bytesPulled;
+        s.sinkState = m_shared->sinkState;
         return s;
     }
 
 private:
     std::unique_ptr<PlayerThread> m_thread;
+    std::shared_ptr<Shared> m_shared;
 };
 
 Player& player() {
@@ -238,7 +318,17 @@ Player& player() {
     static const bool stopsWithTheApplication = [] {
         // The sound device goes before the application object does, whatever is playing.
         if (QCoreApplication::instance())
-            qAddPostRoutine([] { player().stop(); });
+            qAddPostRoutine([] {
+                player().stop();
+                // A thread releasing its device gets the same moment to finish; any thread
+                // that wakes later leaves everything as it is.
+                ExitGate& gate = exitGate();
+                const bool quiet =
+                    gate.releasing.try_lock_for(std::chrono::milliseconds(kStopWaitMs));
+                gate.closing = true;
+                if (quiet)
+                    gate.releasing.unlock();
+            });
         return true;
     }();
     Q_UNUSED(stopsWithTheApplication);
@@ -267,6 +357,10 @@ Status status() {
 
 void setAudioOutputEnabled(std::optional<bool> enabled) {
     outputOverride() = enabled;
+}
+
+void setOutputFactory(OutputFactory factory) {
+    outputFactory() = std::move(factory);
 }
 
 } // namespace Music

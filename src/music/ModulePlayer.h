@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace openmpt {
 class module;
@@ -63,5 +66,32 @@ Status status();
 // false: behave as on a machine without a sound device (tests); std::nullopt: use the
 // machine's own.
 void setAudioOutputEnabled(std::optional<bool> enabled);
+
+// The sound device as the player drives it, made and used on the player's thread. A sound
+// server may stall in any of these calls for as long as it likes; the player never waits for
+// it beyond a short time.
+class Output {
+public:
+    virtual ~Output() = default;
+    virtual int sampleRate() const = 0;
+    // Starts pulling 16-bit stereo frames from `source`; false when the device refused them.
+    virtual bool start(QIODevice* source) = 0;
+    virtual void stop() = 0;
+    // QAudio::State of the device.
+    virtual int state() const = 0;
+    // Called on the player's thread whenever the device's state changes.
+    std::function<void(int state)> stateChanged;
+};
+
+// Makes the output on the player's thread; nothing when the machine has no usable device.
+using OutputFactory = std::function<std::unique_ptr<Output>()>;
+// An empty factory: the machine's own sound device (tests put a fake in its place).
+void setOutputFactory(OutputFactory factory);
+
+// The name of the player's threads, as the system lists them.
+inline constexpr char kThreadName[] = "VantrelicMusic";
+
+// How long stopping waits for the player's thread before leaving it behind.
+constexpr int kStopWaitMs = 500;
 
 } // namespace Music

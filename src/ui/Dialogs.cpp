@@ -7,16 +7,23 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace Dialogs {
 
@@ -94,29 +101,125 @@ void setService(Service* s) {
 
 // ---- Qt's dialogs ----
 
+namespace {
+
+// The widest a message box gets, as Qt's message box limits itself on a screen of that width:
+// a label wider than what is left of it would be cut at the box's edge.
+int boxLimit(int screenWidth) {
+    return screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
+}
+
+// Breaks a line of text where a word would cross `width`, as word wrap does (the blank at a
+// break goes); a word wider than the whole line is broken where it reaches the edge.
+QStringList wrapLine(const QString& line, const QFontMetrics& fm, int width) {
+    if (fm.horizontalAdvance(line) <= width)
+        return {line};
+    QStringList out;
+    auto breakWord = [&](QString word) {
+        // The longest start that fits, never less than one character (a surrogate pair
+        // stays whole).
+        while (fm.horizontalAdvance(word) > width) {
+            int n = 1;
+            while (n < word.size()) {
+                int next = n + (word.at(n).isHighSurrogate() && n + 1 < word.size() ? 2 : 1);
+                if (fm.horizontalAdvance(word.left(next)) > width)
+                    break;
+                n = next;
+            }
+            if (n < word.size() && word.at(n - 1).isHighSurrogate())
+                ++n;
+            out << word.left(n);
+            word.remove(0, n);
+        }
+        return word;
+    };
+    const QStringList words = line.split(QLatin1Char(' '));
+    QString current = words.first();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString candidate = current + QLatin1Char(' ') + words.at(i);
+        if (fm.horizontalAdvance(candidate) <= width) {
+            current = candidate;
+            continue;
+        }
+        out << breakWord(current);
+        current = words.at(i);
+    }
+    out << breakWord(current);
+    return out;
+}
+
+// Every message box of the program: one with no owner on screen (an owner still loading, or
+// none at all) opens in the middle of the screen rather than where the hidden owner lies.
+class ProgramMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (event->spontaneous())
+            return;
+        const QWidget* owner = parentWidget();
+        if (owner && owner->window()->isVisible() && !owner->window()->isMinimized())
+            return;
+        const QScreen* on = owner ? owner->screen() : screen();
+        if (!on)
+            return;
+        QRect frame(QPoint(), size());
+        frame.moveCenter(on->availableGeometry().center());
+        move(frame.topLeft());
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const MessageBox& box) {
-    auto mb = std::make_unique<QMessageBox>(toQt(box.icon), box.title, QString(),
-                                            QMessageBox::NoButton, owner);
+    std::unique_ptr<QMessageBox> mb = std::make_unique<ProgramMessageBox>(
+        toQt(box.icon), box.title, QString(), QMessageBox::NoButton, owner);
     mb->setTextFormat(Qt::PlainText);
-    mb->setText(box.text);
     const QList<Answer> answers = buttonsOf(box.buttons);
     for (Answer a : answers)
         mb->addButton(toQt(a));
     if (box.buttons == Buttons::Ok || box.buttons == Buttons::OkCancel)
         mb->setEscapeButton(toQt(answers.last()));
 
-    // The text's own line breaks (CR, LF or both) decide its lines: the label is made as wide
-    // as its widest line, up to five eighths of the screen, beyond which Qt wraps as before.
-    if (auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
-        const QFontMetrics fm(label->font());
-        int widest = 0;
-        for (const QString& line : box.text.split(lineBreak))
-            widest = qMax(widest, fm.horizontalAdvance(line));
-        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-        const int limit = screen ? screen->availableGeometry().width() * 5 / 8 : widest;
-        label->setMinimumWidth(qMin(widest + 2, limit));
+    auto* label = mb->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) {
+        mb->setText(box.text);
+        return mb;
     }
+    // What the box puts around its text: measured with an empty label held at a known width.
+    mb->setText(QString());
+    constexpr int probe = 2000;
+    label->setMinimumWidth(probe);
+    mb->layout()->activate();
+    const int around = qMax(0, mb->layout()->totalMinimumSize().width() - probe);
+
+    // The text's own line breaks (CR, LF or both) decide its lines, each on one line of the
+    // box as far as five eighths of the screen allow; a longer line is wrapped whole at that
+    // width (or at what the box leaves on a narrow screen), never cut at the box's edge.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int width = qMax(100, qMin(screenWidth * 5 / 8, boxLimit(screenWidth) - around) - 2);
+    const QFontMetrics fm(label->font());
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    QString text;
+    int widest = 0;
+    qsizetype from = 0;
+    for (auto it = lineBreak.globalMatch(box.text);;) {
+        const QRegularExpressionMatch m = it.hasNext() ? it.next() : QRegularExpressionMatch();
+        const qsizetype to = m.hasMatch() ? m.capturedStart() : box.text.size();
+        const QStringList lines = wrapLine(box.text.mid(from, to - from), fm, width);
+        for (const QString& l : lines)
+            widest = qMax(widest, fm.horizontalAdvance(l));
+        text += lines.join(QLatin1Char('\n'));
+        if (!m.hasMatch())
+            break;
+        text += m.captured();
+        from = m.capturedEnd();
+    }
+    mb->setText(text);
+    label->setMinimumWidth(widest + 2);
     return mb;
 }
 
@@ -143,6 +246,54 @@ std::optional<QString> QtService::input(QWidget* owner, const InputRequest& requ
     return text;
 }
 
+namespace {
+
+// The file list's columns in the program's language: Qt's file model words the folder type
+// in English and writes sizes and dates in the system's locale, whatever the program's.
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        switch (index.column()) {
+        case 1:
+            // In whole kilobytes, rounded up, as the system's file windows count them.
+            return info.isDir()
+                       ? QString()
+                       : russian.toString((info.size() + 1023) / 1024) + QStringLiteral(" КБ");
+        case 2:
+            if (info.isDir())
+                return info.isRoot() ? QStringLiteral("Диск") : QStringLiteral("Папка");
+            break;
+        case 3:
+            return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The side bar as wide as its widest place ("Компьютер", the home folder's name).
+void fitSideBar(QFileDialog& dialog) {
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        widest = qMax(widest, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+    const int frame = 2 * sidebar->frameWidth() + 4;
+    sidebar->setMinimumWidth(qMax(sidebar->minimumWidth(), widest + frame));
+}
+
+} // namespace
+
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -157,6 +308,9 @@ void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
         dialog.setDefaultSuffix(request.defaultExt);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+    if (!dialog.proxyModel())
+        dialog.setProxyModel(new RussianFileColumns(&dialog));
+    fitSideBar(dialog);
 }
 
 std::optional<FileResult> QtService::file(QWidget* owner, const FileRequest& request) {

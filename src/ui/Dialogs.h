@@ -68,7 +68,8 @@ public:
 
 // Qt's message box for a box of the program, not yet shown: plain text (a name holding
 // "<b>" is shown as typed), the buttons, and each line of the text on one line of the box
-// as far as the screen allows (Qt would wrap lines at about 500 pixels).
+// as far as the screen allows (Qt would wrap lines at about 500 pixels); a longer line is
+// wrapped whole. Without an owner on screen the box opens in the middle of the screen.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, const MessageBox& box);
 
 // Sets up Qt's file dialog for a request: mode, filters, default suffix, proposed name and

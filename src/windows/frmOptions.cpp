@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -51,6 +52,9 @@ frmOptions::frmOptions(QWidget* owner, OwnerEffects effects)
     // The right arrow key raises the level, as on any horizontal scroll bar.
     HScroll1->setInvertedControls(false);
     HScroll1->setValue(125);
+    // A control of the dialog like the others: Tab reaches it and the keys move it.
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
+    HScroll1->installEventFilter(this);
 
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -107,6 +111,43 @@ frmOptions::frmOptions(QWidget* owner, OwnerEffects effects)
 }
 
 frmOptions::~frmOptions() = default;
+
+bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != HScroll1 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    // The keys of a horizontal scroll bar: up and left lower the level, down and right raise
+    // it, a page key moves a page (Qt's own scroll bar would raise it with Up and Page Up).
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        action = QAbstractSlider::SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        action = QAbstractSlider::SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case Qt::Key_Home:
+        action = QAbstractSlider::SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = QAbstractSlider::SliderToMaximum;
+        break;
+    default:
+        return false;
+    }
+    HScroll1->triggerAction(action);
+    return true;
+}
 
 void frmOptions::setVisible(bool visible) {
     if (visible && !m_loaded)

@@ -55,6 +55,9 @@ public:
 
     void setVisible(bool visible) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Sets a check box as the other windows read its flag; when that leaves the box as it
     // was but the stored text is in another form, its handler still runs, so the file ends
