@@ -1,7 +1,7 @@
 #include "CatalogueGenerator.h"
 
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CategoryListModel.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -5,17 +5,17 @@
 // entry against one SQLite insert.
 #include "CatalogueGenerator.h"
 
-#include "app/AppExit.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
 #include "app/Startup.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/PackedNames.h"
-#include "catalogue/frmAddNewField.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/PackedNames.h"
+#include "base/platform/AppExit.h"
+#include "base/platform/AppPath.h"
+#include "base/platform/GlobalMain.h"
+#include "gui/entries/frmAddNewField.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/InterfaceStyle.h"
 #include "support/ScriptedService.h"
-#include "ui/InterfaceStyle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,19 +6,19 @@
 // beside one sort of the whole list, which shows that no name costs a re-sort.
 #include "CatalogueGenerator.h"
 
-#include "app/Ansi.h"
-#include "app/AppPath.h"
-#include "app/Shell.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/platform/Ansi.h"
+#include "base/platform/AppPath.h"
+#include "base/platform/Shell.h"
+#include "base/update/UpdateServer.h"
+#include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/InterfaceStyle.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/update/frmUpdate.h"
+#include "net/UrlDownloader.h"
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedService.h"
-#include "ui/Dialogs.h"
-#include "ui/InterfaceStyle.h"
-#include "ui/VistaButton.h"
-#include "update/UpdateServer.h"
-#include "update/UrlDownloader.h"
-#include "update/frmUpdate.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // none is named, "all" for the nine).
 #include "CatalogueGenerator.h"
 
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/Categories.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/Categories.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

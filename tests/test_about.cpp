@@ -1,16 +1,16 @@
 // The about window: what it shows, which items light up under the cursor and which go dark,
 // where its links lead, the ICQ list on the clipboard and the two games on the logo.
 
-#include "app/APIandFunc.h"
-#include "app/GlobalMain.h"
-#include "app/Links.h"
+#include "base/platform/APIandFunc.h"
+#include "base/platform/GlobalMain.h"
+#include "base/platform/Links.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/windows/frmAbout.h"
+#include "gui/windows/frmTitles.h"
 #include "music/ModulePlayer.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
-#include "windows/frmAbout.h"
-#include "windows/frmTitles.h"
 
 #include <QClipboard>
 #include <QGroupBox>

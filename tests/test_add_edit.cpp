@@ -1,14 +1,14 @@
-#include "app/APIandFunc.h"
-#include "app/GlobalMain.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
-#include "catalogue/frmAddNewField.h"
-#include "catalogue/frmEditItem.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/platform/APIandFunc.h"
+#include "base/platform/GlobalMain.h"
+#include "gui/entries/frmAddNewField.h"
+#include "gui/entries/frmEditItem.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/VistaButton.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CatalogueStoreDetail.h"
-#include "catalogue/Categories.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/NameRule.h"
-#include "catalogue/NameScan.h"
-#include "catalogue/PackedNames.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CatalogueStoreDetail.h"
+#include "base/catalogue/Categories.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/NameRule.h"
+#include "base/catalogue/NameScan.h"
+#include "base/catalogue/PackedNames.h"
 #include "support/BaseTestEnv.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
+#include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/clsCommonDialog.h"
 #include "support/TestEnv.h"
-#include "ui/Dialogs.h"
-#include "ui/clsCommonDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // renaming, deleting, moving and the update merge, each on the exact row of its item, and
 // what each tells its listeners.
 
-#include "catalogue/CatalogueCheck.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CatalogueStoreDetail.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
+#include "base/catalogue/CatalogueCheck.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CatalogueStoreDetail.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
 #include "support/BaseTestEnv.h"
 #include "support/CatalogueFixture.h"
 

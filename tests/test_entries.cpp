@@ -1,12 +1,12 @@
-#include "app/GlobalMain.h"
-#include "app/Links.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/frmEditItem.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/platform/GlobalMain.h"
+#include "base/platform/Links.h"
+#include "gui/entries/frmEditItem.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/VistaButton.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "app/Links.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/platform/Links.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/clsCommonDialog.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
-#include "ui/clsCommonDialog.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
-#include "app/AppPath.h"
-#include "app/INI.h"
+#include "base/platform/AppPath.h"
+#include "base/settings/INI.h"
 #include "support/BaseTestEnv.h"
 
 #include <QDir>

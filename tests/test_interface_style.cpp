@@ -1,4 +1,4 @@
-#include "ui/InterfaceStyle.h"
+#include "gui/toolkit/InterfaceStyle.h"
 
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"

@@ -1,19 +1,19 @@
 // The alternative interface language: the checks of "Lang" and their repairs, the texts every
 // window of the language table takes from Language.ini, and the rules of the main window.
 
-#include "app/GlobalMain.h"
-#include "app/INI.h"
-#include "app/Language.h"
-#include "catalogue/frmMain.h"
-#include "screenshots/frmScreen.h"
-#include "screenshots/frmSelectScreenShot.h"
+#include "base/platform/GlobalMain.h"
+#include "base/settings/INI.h"
+#include "base/settings/Language.h"
+#include "gui/main/frmMain.h"
+#include "gui/screenshots/frmScreen.h"
+#include "gui/screenshots/frmSelectScreenShot.h"
+#include "gui/toolkit/ClassicControls.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/windows/Form1.h"
+#include "gui/windows/frmOptions.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
-#include "windows/ClassicControls.h"
-#include "windows/Form1.h"
-#include "windows/frmOptions.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

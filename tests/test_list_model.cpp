@@ -1,6 +1,6 @@
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/NameRule.h"
-#include "catalogue/PackedNames.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/NameRule.h"
+#include "base/catalogue/PackedNames.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

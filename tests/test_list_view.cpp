@@ -1,5 +1,5 @@
-#include "catalogue/CategoryListView.h"
-#include "ui/ElidingRows.h"
+#include "gui/main/CategoryListView.h"
+#include "gui/toolkit/ElidingRows.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,11 +2,11 @@
 // and the click that skips the wait.
 
 #include "app/Startup.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "gui/main/frmMain.h"
+#include "gui/windows/frmLogo.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "windows/frmLogo.h"
 
 #include <QLabel>
 #include <QPointer>

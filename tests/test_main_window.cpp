@@ -1,16 +1,16 @@
 // The main window: its controls and menu, choosing a category, loading it into the list,
 // the list's mouse and key shortcuts, and the promotional links.
 
-#include "app/GlobalMain.h"
-#include "app/Links.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/Categories.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/Categories.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/platform/GlobalMain.h"
+#include "base/platform/Links.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/VistaButton.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
-#include "ui/VistaButton.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
-#include "catalogue/NameRule.h"
-#include "catalogue/NameSet.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/catalogue/NameRule.h"
+#include "base/catalogue/NameSet.h"
 #include "support/BaseTestEnv.h"
 
 #include <QAbstractItemModelTester>

@@ -1,14 +1,14 @@
 // The options dialog: what opening it shows and writes, the slider and its box, and the
 // settings that take effect at once on the dialog and the main window.
 
-#include "app/APIandFunc.h"
-#include "app/INI.h"
-#include "catalogue/frmMain.h"
+#include "base/platform/APIandFunc.h"
+#include "base/settings/INI.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/windows/frmOptions.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
-#include "windows/frmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

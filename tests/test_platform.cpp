@@ -1,11 +1,11 @@
-#include "app/APIandFunc.h"
-#include "app/AppPath.h"
-#include "app/INI.h"
-#include "app/SaveFile.h"
-#include "app/Shell.h"
-#include "app/SystemError.h"
+#include "base/platform/APIandFunc.h"
+#include "base/platform/AppPath.h"
+#include "base/platform/SaveFile.h"
+#include "base/platform/Shell.h"
+#include "base/platform/SystemError.h"
+#include "base/settings/INI.h"
+#include "gui/windows/Activation.h"
 #include "support/TestEnv.h"
-#include "windows/Activation.h"
 
 #include <QDialog>
 #include <QDir>

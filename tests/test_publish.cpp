@@ -1,11 +1,11 @@
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CurrentCategory.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/update/frmUpdate.h"
+#include "net/UrlDownloader.h"
 #include "support/HttpServer.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
-#include "ui/VistaButton.h"
-#include "update/UrlDownloader.h"
-#include "update/frmUpdate.h"
 
 #include <QComboBox>
 #include <QDirIterator>

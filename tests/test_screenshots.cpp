@@ -1,14 +1,14 @@
-#include "app/GlobalMain.h"
-#include "catalogue/frmMain.h"
-#include "screenshots/ScreenshotCommands.h"
-#include "screenshots/ScreenshotStore.h"
-#include "screenshots/frmScreen.h"
-#include "screenshots/frmSelectScreenShot.h"
+#include "base/platform/GlobalMain.h"
+#include "base/screenshots/ScreenshotStore.h"
+#include "gui/main/frmMain.h"
+#include "gui/screenshots/ScreenshotCommands.h"
+#include "gui/screenshots/frmScreen.h"
+#include "gui/screenshots/frmSelectScreenShot.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/clsCommonDialog.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
-#include "ui/clsCommonDialog.h"
 
 #include <QApplication>
 #include <QBuffer>

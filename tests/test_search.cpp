@@ -1,8 +1,8 @@
-#include "app/GlobalMain.h"
-#include "app/INI.h"
-#include "app/Links.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/platform/GlobalMain.h"
+#include "base/platform/Links.h"
+#include "base/settings/INI.h"
+#include "gui/main/frmMain.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 

@@ -1,16 +1,16 @@
 // The small tool window, the hidden picture behind its secret word, and the taskbar
 // activation tool: what each button starts, in what order, and how the program ends.
 
-#include "app/AppExit.h"
-#include "app/Shell.h"
-#include "catalogue/frmMain.h"
+#include "base/platform/AppExit.h"
+#include "base/platform/Shell.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/ClassicControls.h"
+#include "gui/windows/Activation.h"
+#include "gui/windows/Form1.h"
+#include "gui/windows/frmHiddenPicture.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "windows/Activation.h"
-#include "windows/ClassicControls.h"
-#include "windows/Form1.h"
-#include "windows/frmHiddenPicture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,19 +1,19 @@
 // Start-up and shutdown: the catalogue check, the version texts, the splash choice, the main
 // window's load order and settings, the key preview and closing.
 
-#include "app/APIandFunc.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
 #include "app/Startup.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/Categories.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/frmMain.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/Categories.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/platform/APIandFunc.h"
+#include "base/platform/AppPath.h"
+#include "base/platform/GlobalMain.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/Dialogs.h"
+#include "gui/windows/frmLogo.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/Dialogs.h"
-#include "windows/frmLogo.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The credits roll and its music: the tune we carry, the player's thread, the scrolling text
 // and what closes the window.
 
-#include "app/GlobalMain.h"
+#include "base/platform/GlobalMain.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/windows/frmAbout.h"
+#include "gui/windows/frmTitles.h"
 #include "music/ModulePlayer.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"
-#include "ui/VistaButton.h"
-#include "windows/frmAbout.h"
-#include "windows/frmTitles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/Ansi.h"
-#include "catalogue/CatalogueStore.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/platform/Ansi.h"
 #include "support/HttpServer.h"
 #include "support/TestEnv.h"
 

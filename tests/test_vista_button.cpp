@@ -1,6 +1,6 @@
+#include "gui/toolkit/Accessibility.h"
+#include "gui/toolkit/VistaButton.h"
 #include "support/TestEnv.h"
-#include "ui/Accessibility.h"
-#include "ui/VistaButton.h"
 
 #include <QAccessible>
 #include <QColor>

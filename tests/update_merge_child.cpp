@@ -2,11 +2,11 @@
 // Runs one whole check of the update window on "Программы" of APPDIR's catalogue against
 // SERVER, answering Yes to the question, and ends when the window closes. The crash test
 // kills it at chosen moments. Prints the boxes it was shown, one per line.
-#include "app/AppPath.h"
+#include "base/platform/AppPath.h"
+#include "base/update/UpdateMerge.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/update/frmUpdate.h"
 #include "support/UpdateChild.h"
-#include "ui/VistaButton.h"
-#include "update/UpdateMerge.h"
-#include "update/frmUpdate.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -7,11 +7,11 @@
 // publishable: a name the update client can take, name and text in Windows-1251, no name
 // twice in a category in any letter case. Anything else stops the build with the file and
 // line.
-#include "app/Ansi.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/Categories.h"
-#include "catalogue/NameRule.h"
-#include "update/UpdateServer.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/Categories.h"
+#include "base/catalogue/NameRule.h"
+#include "base/platform/Ansi.h"
+#include "base/update/UpdateServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Writes the update server's folder for a catalogue: OUTDIR/vt_upd/<Table>/spisok.txt and
 // OUTDIR/vt_upd/<Table>/base/<name>, for every table or the tables named. Serve OUTDIR with
 // any web server and give its address to the update window.
-#include "update/Publisher.h"
+#include "base/update/Publisher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

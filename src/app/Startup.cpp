@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
-#include "app/APIandFunc.h"
-#include "app/AppExit.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
-#include "app/INI.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/frmMain.h"
-#include "ui/Dialogs.h"
-#include "windows/frmLogo.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/platform/APIandFunc.h"
+#include "base/platform/AppExit.h"
+#include "base/platform/AppPath.h"
+#include "base/platform/GlobalMain.h"
+#include "base/settings/INI.h"
+#include "gui/main/frmMain.h"
+#include "gui/toolkit/Dialogs.h"
+#include "gui/windows/frmLogo.h"
 
 #include <QCoreApplication>
 #include <QDir>

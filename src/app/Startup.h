@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Resources.h"
+#include "gui/toolkit/Resources.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/Startup.h"
-#include "ui/Dialogs.h"
-#include "ui/InterfaceStyle.h"
+#include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/InterfaceStyle.h"
 
 #include <QApplication>
 

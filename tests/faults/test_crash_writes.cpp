@@ -8,7 +8,7 @@
 
 #include "FaultSupport.h"
 
-#include "catalogue/CatalogueStore.h"
+#include "base/catalogue/CatalogueStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

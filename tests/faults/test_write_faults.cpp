@@ -5,10 +5,10 @@
 
 #include "FaultSupport.h"
 
-#include "app/Ansi.h"
-#include "catalogue/CatalogueStore.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/platform/Ansi.h"
+#include "base/update/UpdateServer.h"
 #include "support/HttpServer.h"
-#include "update/UpdateServer.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

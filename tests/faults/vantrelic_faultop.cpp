@@ -31,16 +31,16 @@
 
 #include "FaultSupport.h"
 
-#include "app/AppPath.h"
-#include "app/INI.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
-#include "catalogue/Export.h"
-#include "screenshots/ScreenshotStore.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/catalogue/Export.h"
+#include "base/platform/AppPath.h"
+#include "base/screenshots/ScreenshotStore.h"
+#include "base/settings/INI.h"
+#include "gui/toolkit/VistaButton.h"
+#include "gui/update/frmUpdate.h"
 #include "support/UpdateChild.h"
-#include "ui/VistaButton.h"
-#include "update/frmUpdate.h"
 
 #include <QApplication>
 #include <QDir>

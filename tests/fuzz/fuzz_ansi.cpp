@@ -6,7 +6,7 @@
 
 #include "FuzzInput.h"
 
-#include "app/Ansi.h"
+#include "base/platform/Ansi.h"
 
 #include <QList>
 

@@ -10,10 +10,10 @@
 
 #include "FuzzInput.h"
 
-#include "app/AppPath.h"
-#include "catalogue/Categories.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
+#include "base/catalogue/Categories.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/platform/AppPath.h"
 
 #include <QDir>
 #include <QFile>

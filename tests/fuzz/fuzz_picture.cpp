@@ -7,7 +7,7 @@
 
 #include "FuzzInput.h"
 
-#include "screenshots/ScreenshotStore.h"
+#include "base/screenshots/ScreenshotStore.h"
 
 #include <QGuiApplication>
 #include <QHash>

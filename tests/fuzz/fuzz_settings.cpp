@@ -11,8 +11,8 @@
 
 #include "FuzzInput.h"
 
-#include "app/Ansi.h"
-#include "app/INI.h"
+#include "base/platform/Ansi.h"
+#include "base/settings/INI.h"
 
 #include <QFile>
 

@@ -7,9 +7,9 @@
 
 #include "FuzzInput.h"
 
-#include "app/Ansi.h"
-#include "catalogue/NameSet.h"
-#include "update/UpdateServer.h"
+#include "base/catalogue/NameSet.h"
+#include "base/platform/Ansi.h"
+#include "base/update/UpdateServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

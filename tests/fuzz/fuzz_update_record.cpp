@@ -8,11 +8,11 @@
 
 #include "FuzzInput.h"
 
-#include "app/AppPath.h"
-#include "catalogue/CategoryListModel.h"
-#include "catalogue/CurrentCategory.h"
-#include "update/UpdateMerge.h"
-#include "update/UpdateServer.h"
+#include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "base/platform/AppPath.h"
+#include "base/update/UpdateMerge.h"
+#include "base/update/UpdateServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "FuzzInput.h"
 
-#include "app/APIandFunc.h"
+#include "base/platform/APIandFunc.h"
 
 #include <QList>
 

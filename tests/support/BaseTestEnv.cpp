@@ -1,8 +1,8 @@
 #include "support/BaseTestEnv.h"
 
-#include "app/AppExit.h"
-#include "app/AppPath.h"
-#include "app/GlobalMain.h"
+#include "base/platform/AppExit.h"
+#include "base/platform/AppPath.h"
+#include "base/platform/GlobalMain.h"
 
 #include <QDir>
 #include <QFile>

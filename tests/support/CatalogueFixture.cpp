@@ -1,7 +1,7 @@
 #include "support/CatalogueFixture.h"
 
-#include "app/AppPath.h"
-#include "catalogue/CatalogueStore.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/platform/AppPath.h"
 
 QString catalogue() {
     return AppPath::file(QStringLiteral("Vantrelic.dat"));

@@ -1,7 +1,7 @@
 #include "support/MainWindowFixture.h"
 
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/CategoryListModel.h"
+#include "base/catalogue/CatalogueStore.h"
+#include "base/catalogue/CategoryListModel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/frmMain.h"
+#include "gui/main/frmMain.h"
 #include "support/CatalogueFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,7 @@
 #include "support/TestEnv.h"
 
-#include "app/APIandFunc.h"
-#include "ui/clsCommonDialog.h"
+#include "base/platform/APIandFunc.h"
+#include "gui/toolkit/clsCommonDialog.h"
 
 TestEnv::TestEnv()
     : m_dialogs([] { Dialogs::setService(nullptr); }),

@@ -1,7 +1,7 @@
 #include "support/UpdateChild.h"
 
-#include "app/Shell.h"
-#include "ui/Dialogs.h"
+#include "base/platform/Shell.h"
+#include "gui/toolkit/Dialogs.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "catalogue/CurrentCategory.h"
+#include "base/catalogue/CurrentCategory.h"
+#include "gui/update/frmUpdate.h"
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedService.h"
-#include "update/frmUpdate.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "support/Windows.h"
 
-#include "catalogue/frmMain.h"
-#include "windows/frmLogo.h"
+#include "gui/main/frmMain.h"
+#include "gui/windows/frmLogo.h"
 
 #include <QPointer>
 
