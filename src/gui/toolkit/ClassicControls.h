@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/Twips.h"
+
 #include <QPushButton>
 
 class QColor;
@@ -9,10 +11,7 @@ class QWidget;
 // InterfaceFont): plain colour fills and placement in the middle of the screen.
 namespace ClassicControls {
 
-// Twips to pixels.
-constexpr int px(int twips) {
-    return twips / 15;
-}
+using Twips::px;
 
 // Fills the widget's background with the colour (a label, a text box or a whole window).
 void fillBackground(QWidget* widget, const QColor& colour);

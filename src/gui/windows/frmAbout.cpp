@@ -5,6 +5,7 @@
 #include "base/platform/Links.h"
 #include "gui/toolkit/Accessibility.h"
 #include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/Twips.h"
 #include "gui/toolkit/VistaButton.h"
 #include "gui/windows/frmTitles.h"
 
@@ -28,7 +29,6 @@ static void initAboutPictures() {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 // A tool window's caption and borders take 26 pixels of its outer height; the rest is the
 // client area, which ends just above the advertisement frame.
 constexpr int kToolFramePx = 26;
@@ -41,7 +41,7 @@ const QColor kNavy(0, 0, 128);
 const QString kAuthorMail = QStringLiteral("mailto:author@vantrelic.example.org");
 
 int px(int twips) {
-    return qRound(twips / double(kTwipsPerPixel));
+    return Twips::pxRounded(twips);
 }
 
 QRect twips(int left, int top, int width, int height) {

@@ -20,7 +20,7 @@ namespace {
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 int toPixels(int twips) {
-    return static_cast<int>(std::floor(twips / double(frmTitles::kTwipsPerPixel)));
+    return Twips::pxFloor(twips);
 }
 
 } // namespace

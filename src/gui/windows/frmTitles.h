@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/Twips.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
@@ -44,7 +46,7 @@ public:
     CastLabel* lblCast = nullptr;
     QTimer* tmrCast = nullptr;
 
-    static constexpr int kTwipsPerPixel = 15;
+    static constexpr int kTwipsPerPixel = Twips::kPerPixel;
     static constexpr int kStepTw = 7;
     static constexpr int kRestartTw = 200;
 
