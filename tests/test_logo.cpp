@@ -22,6 +22,7 @@ namespace {
 frmLogo* showSteppedLogo() {
     auto* logo = new frmLogo;
     logo->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(logo, &frmLogo::handedOver, &GlobalMain::ShowMainWindow);
     const QSignalBlocker quiet(logo->Timer1);
     logo->show();
     logo->Timer1->stop();

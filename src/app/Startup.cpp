@@ -90,12 +90,17 @@ void Main() {
     if (splash) {
         auto* logo = new frmLogo;
         logo->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(logo, &frmLogo::handedOver, &ShowMainWindow);
         logo->show();
     } else {
-        auto* main = new frmMain;
-        main->setAttribute(Qt::WA_DeleteOnClose);
-        main->showThenLoad();
+        ShowMainWindow();
     }
+}
+
+void ShowMainWindow() {
+    auto* main = new frmMain;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->showThenLoad();
 }
 
 } // namespace GlobalMain

@@ -10,6 +10,9 @@ namespace GlobalMain {
 // shows the splash screen or the main window without waiting for it.
 void Main();
 
+// Opens the main window and starts its first load: at once, or when the splash hands over.
+void ShowMainWindow();
+
 // Decides the application folder for a program in programFolder before anything else runs
 // (AppPath::choose). When no folder can serve, tells the user, asks for the end of the
 // program and returns false.

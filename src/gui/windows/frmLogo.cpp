@@ -2,8 +2,8 @@
 
 #include "base/platform/APIandFunc.h"
 #include "base/settings/INI.h"
-#include "gui/main/frmMain.h"
 #include "gui/toolkit/Resources.h"
+#include "gui/toolkit/Twips.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,7 +18,7 @@ frmLogo::frmLogo(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, kTargetWidthTw / kTwipsPerPixel, kTargetHeightTw / kTwipsPerPixel);
+    Image1->setGeometry(0, 0, Twips::px(kTargetWidthTw), Twips::px(kTargetHeightTw));
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     Image1->installEventFilter(this);
     Image1->setAccessibleName(QStringLiteral("Vantrelic")); // the picture, for screen readers
@@ -59,8 +59,8 @@ void frmLogo::GetSettingLogo() {
 
 void frmLogo::applySize() {
     // A window cannot be mapped at no size at all; the first pixel stands in for zero.
-    const int w = qMax(1, m_widthTw / kTwipsPerPixel);
-    const int h = qMax(1, m_heightTw / kTwipsPerPixel);
+    const int w = qMax(1, Twips::px(m_widthTw));
+    const int h = qMax(1, Twips::px(m_heightTw));
     resize(w, h);
     QRect screenRect(0, 0, 1024, 768);
     if (QScreen* s = screen())
@@ -96,10 +96,7 @@ void frmLogo::handOver() {
     Timer1->stop();
     Timer2->stop();
     close();
-    auto* main = new frmMain;
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    m_main = main;
-    main->showThenLoad();
+    emit handedOver();
 }
 
 bool frmLogo::eventFilter(QObject* watched, QEvent* event) {

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QTimer;
-class frmMain;
 
 // The start-up picture: opens at nothing in the middle of the screen, grows until the whole
-// logo shows, and a moment later gives way to the main window. A click skips the wait.
+// logo shows, and a moment later closes and says so (handedOver), for start-up to open the
+// main window. A click skips the wait.
 class frmLogo : public QWidget {
     Q_OBJECT
 
@@ -25,7 +24,6 @@ public:
     static constexpr int kTargetHeightTw = 3000;
     static constexpr int kStepWidthTw = 250;
     static constexpr int kStepHeightTw = 150;
-    static constexpr int kTwipsPerPixel = 15;
 
     int widthTwips() const { return m_widthTw; }
     int heightTwips() const { return m_heightTw; }
@@ -36,10 +34,11 @@ public:
     void Timer2_Timer();
     void Image1_Click();
 
-    // The main window this splash opened, once it has handed over.
-    frmMain* mainWindow() const { return m_main; }
-
     void setVisible(bool visible) override;
+
+signals:
+    // The splash has closed; sent once.
+    void handedOver();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,5 +51,4 @@ private:
     int m_heightTw = 0;
     bool m_loaded = false;
     bool m_handedOver = false;
-    QPointer<frmMain> m_main;
 };
