@@ -5,6 +5,7 @@
 #include "base/platform/GlobalMain.h"
 #include "base/platform/Links.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/windows/frmAbout.h"
 #include "gui/windows/frmTitles.h"
 #include "music/ModulePlayer.h"

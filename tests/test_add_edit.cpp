@@ -6,6 +6,7 @@
 #include "gui/entries/frmEditItem.h"
 #include "gui/main/frmMain.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/Windows.h"

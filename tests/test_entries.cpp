@@ -45,11 +45,11 @@ void TestEntries::showsTheSelectedEntry() {
 
     m.select(QStringLiteral("Assassin's Creed"));
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("апостроф"));
-    QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("Assassin's Creed"));
+    QCOMPARE(m.w.screenshotState().CurrentItemName, QStringLiteral("Assassin's Creed"));
     // Each item shows its own entry, also where another differs only in letter case.
     m.select(QStringLiteral("QUAKE"));
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("другой текст"));
-    QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("QUAKE"));
+    QCOMPARE(m.w.screenshotState().CurrentItemName, QStringLiteral("QUAKE"));
     QVERIFY(m.w.MainRs.isOpen());
     QCOMPARE(m.w.MainRs.Field(QStringLiteral("Name")), QStringLiteral("QUAKE"));
     m.select(QStringLiteral("Quake"));
@@ -86,7 +86,7 @@ void TestEntries::failedLookupKeepsTextAndArmsNothing() {
     m.select(QStringLiteral("Ghost"));
     QCOMPARE(m.w.txtText->toPlainText(), QStringLiteral("Текст Doom"));
     QVERIFY(m.w.cmdViewScreen->isEnabled());
-    QCOMPARE(GlobalMain::state().CurrentItemName, QStringLiteral("Ghost"));
+    QCOMPARE(m.w.screenshotState().CurrentItemName, QStringLiteral("Ghost"));
 
     // The cursor the previous entry left behind is not used: Doom survives a delete of Ghost.
     env.dialogs.answers = {Dialogs::Answer::Yes};
@@ -209,7 +209,7 @@ void TestEntries::moveLandsInTheTargetCategory() {
     QCOMPARE(m.w.listModel->names(), QStringList{QStringLiteral("Quake")});
     QCOMPARE(m.w.lblCount->text(), QStringLiteral("Количество записей: 1"));
     QVERIFY(m.w.txtText->toPlainText().isEmpty());
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QCOMPARE(m.w.category().table(), QStringLiteral("Programs"));
     QVERIFY(env.dialogs.messages.isEmpty());
 
     // The screenshots keep their names and are found in the new category.

@@ -141,8 +141,8 @@ QWidget* openWindow(const QString& cls, MainWindowFixture& main, const TestEnv& 
         return lastModalWindow();
     }
     if (cls == QLatin1String("frmSelectScreenShot")) {
-        GlobalMain::state().CurrentItemName = QStringLiteral("Doom");
-        frmSelectScreenShot::Open(&main.w);
+        main.w.screenshotState().CurrentItemName = QStringLiteral("Doom");
+        frmSelectScreenShot::Open(&main.w, main.w.screenshotState());
         return lastModalWindow();
     }
     return nullptr;
@@ -478,11 +478,11 @@ void TestLanguage::viewerCaptionAgreesWithTheRepair() {
     env.writeBytes("ScreenShots/Doom.bmp", bytes);
 
     MainWindowFixture main({{QStringLiteral("Doom"), QStringLiteral("IDDQD")}});
-    GlobalMain::State& state = GlobalMain::state();
+    ScreenshotState& state = main.w.screenshotState();
     state.CurrentItemName = QStringLiteral("Doom");
     state.ScreenShotPath = env.path("ScreenShots/Doom.bmp");
     state.FromSelectList = false;
-    frmScreen::Open(&main.w);
+    frmScreen::Open(&main.w, state);
     auto* viewer = qobject_cast<frmScreen*>(env.dialogs.modalWindows.value(0).data());
     QVERIFY(viewer);
     QCOMPARE(viewer->windowTitle(), caption);

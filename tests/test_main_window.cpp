@@ -171,7 +171,7 @@ void TestMainWindow::emptyCategory() {
     frmMain w;
     watchList(w);
     w.show();
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QCOMPARE(w.category().table(), QStringLiteral("Programs"));
     QVERIFY(listed(w).isEmpty());
     QCOMPARE(w.txtText->toPlainText(), kWelcome);
     QCOMPARE(w.lblCount->text(), QStringLiteral("Количество записей: 0"));
@@ -201,13 +201,13 @@ void TestMainWindow::categorySwitchHidesItsMoveItem() {
     QCOMPARE(hiddenMoveItems(w), QStringList{"mnuSoft"});
 
     choose(w, QStringLiteral("Игры"));
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Games"));
+    QCOMPARE(w.category().table(), QStringLiteral("Games"));
     QCOMPARE(hiddenMoveItems(w), QStringList{"mnuGames"});
     QCOMPARE(listed(w), (QStringList{"Doom", "Quake"}));
     QCOMPARE(w.lblCount->text(), QStringLiteral("Количество записей: 2"));
 
     choose(w, QStringLiteral("Программы"));
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QCOMPARE(w.category().table(), QStringLiteral("Programs"));
     QCOMPARE(hiddenMoveItems(w), QStringList{"mnuSoft"});
     QCOMPARE(listed(w), QStringList{"Word"});
 }
@@ -383,7 +383,7 @@ void TestMainWindow::windows7Label() {
     w.show();
     QTest::mouseClick(w.Label2, Qt::LeftButton);
     QCOMPARE(w.Combo1->currentText(), QStringLiteral("Операционные системы"));
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("OS"));
+    QCOMPARE(w.category().table(), QStringLiteral("OS"));
     QCOMPARE(w.txtSearch->text(), QStringLiteral("Windows 7"));
     QCOMPARE(w.selectedName(), QStringLiteral("windows 7 ultimate"));
     QCOMPARE(env.launcher.opened, QStringList{Links::PartnerSite});

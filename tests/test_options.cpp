@@ -5,6 +5,7 @@
 #include "base/settings/INI.h"
 #include "gui/main/frmMain.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/windows/frmOptions.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"

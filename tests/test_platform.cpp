@@ -4,6 +4,7 @@
 #include "base/platform/Shell.h"
 #include "base/platform/SystemError.h"
 #include "base/settings/INI.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/windows/Activation.h"
 #include "support/TestEnv.h"
 

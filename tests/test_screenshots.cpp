@@ -1,7 +1,7 @@
-#include "base/platform/GlobalMain.h"
 #include "base/screenshots/ScreenshotStore.h"
 #include "gui/main/frmMain.h"
 #include "gui/screenshots/ScreenshotCommands.h"
+#include "gui/screenshots/ScreenshotState.h"
 #include "gui/screenshots/frmScreen.h"
 #include "gui/screenshots/frmSelectScreenShot.h"
 #include "gui/toolkit/VistaButton.h"
@@ -101,11 +101,17 @@ struct MainFixture : MainWindowFixture {
     bool viewEnabled() const { return w.cmdViewScreen->isEnabled() && w.mnuScrShot->isEnabled(); }
 };
 
+// What a main window hands the screenshot windows, for those opened without one.
+ScreenshotState& shots() {
+    static ScreenshotState state;
+    return state;
+}
+
 // The manager over the entry's files, opened as the view command opens it.
 frmSelectScreenShot* openManager(const TestEnv& env, const QString& entry) {
-    GlobalMain::state().CurrentItemName = entry;
-    GlobalMain::state().FromSelectList = true;
-    frmSelectScreenShot::Open(nullptr);
+    shots().CurrentItemName = entry;
+    shots().FromSelectList = true;
+    frmSelectScreenShot::Open(nullptr, shots());
     return lastModal<frmSelectScreenShot>(env);
 }
 
@@ -148,6 +154,7 @@ private slots:
 
 void TestScreenshots::init() {
     clsCommonDialog::resetInstance();
+    shots() = ScreenshotState();
 }
 
 void TestScreenshots::cleanup() {
@@ -333,8 +340,8 @@ void TestScreenshots::namesAreLiteralPrefixes() {
     QCOMPARE(ScreenshotStore::filesOf(entry), files);
     QCOMPARE(ScreenshotStore::hasScreenshots(entry), !files.isEmpty());
 
-    GlobalMain::state().CurrentItemName = entry;
-    frmSelectScreenShot manager;
+    shots().CurrentItemName = entry;
+    frmSelectScreenShot manager(nullptr, shots());
     manager.Form_Load();
     QCOMPARE(items(manager.File1), files);
 }
@@ -451,9 +458,9 @@ void TestScreenshots::tooLargePictures() {
 
     // Viewing one that got there some other way: the same reason, and no window.
     env.writeBytes(shot("Doom.png"), huge);
-    GlobalMain::state().ScreenShotPath = env.path(shot("Doom.png"));
-    GlobalMain::state().FromSelectList = false;
-    frmScreen::Open(&owner);
+    shots().ScreenShotPath = env.path(shot("Doom.png"));
+    shots().FromSelectList = false;
+    frmScreen::Open(&owner, shots());
     QCOMPARE(env.dialogs.messages.size(), 2);
     QCOMPARE(env.dialogs.messages[1].text, ScreenshotStore::kTooLarge + env.path(shot("Doom.png")));
     QVERIFY(env.dialogs.modalWindows.isEmpty());
@@ -516,8 +523,8 @@ void TestScreenshots::viewCommandChoosesViewerOrManager() {
     frmScreen* viewer = lastModal<frmScreen>(env);
     QVERIFY(viewer);
     QCOMPARE(viewer->parentWidget(), &f.w);
-    QVERIFY(!GlobalMain::state().FromSelectList);
-    QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom.bmp")));
+    QVERIFY(!f.w.screenshotState().FromSelectList);
+    QCOMPARE(f.w.screenshotState().ScreenShotPath, env.path(shot("Doom.bmp")));
     QCOMPARE(viewer->Image1->size(), QSize(21, 13));
     QCOMPARE(items(f.w.File1), QStringList({"Doom.bmp"}));
     // The arrows do nothing without the manager.
@@ -534,7 +541,7 @@ void TestScreenshots::viewCommandChoosesViewerOrManager() {
     frmSelectScreenShot* manager = lastModal<frmSelectScreenShot>(env);
     QVERIFY(manager);
     QCOMPARE(manager->parentWidget(), &f.w);
-    QVERIFY(GlobalMain::state().FromSelectList);
+    QVERIFY(f.w.screenshotState().FromSelectList);
     QCOMPARE(manager->windowTitle(), QString("Выберите скриншот"));
     QCOMPARE(items(manager->File1), QStringList({"Doom.bmp", "Doom_x.gif"}));
     manager->close();
@@ -574,10 +581,10 @@ void TestScreenshots::viewerFitsPictureAndCentres() {
     env.writeAnsi("Options.ini", "[Main]\nLang=" + lang + "\nOnTop=1\n");
     const QString format = file.endsWith("peg") ? "jpg" : file.right(3);
     const QString path = writePicture(env, shot(file), size, qPrintable(format));
-    GlobalMain::state().CurrentItemName = "Doom";
-    GlobalMain::state().ScreenShotPath = path;
+    shots().CurrentItemName = "Doom";
+    shots().ScreenShotPath = path;
 
-    frmScreen::Open(nullptr);
+    frmScreen::Open(nullptr, shots());
     frmScreen* viewer = lastModal<frmScreen>(env);
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
@@ -606,8 +613,8 @@ void TestScreenshots::viewerCloses() {
     QFETCH(int, key);
     QFETCH(bool, closes);
     TestEnv env;
-    GlobalMain::state().ScreenShotPath = writePicture(env, shot("Doom.bmp"), {40, 30}, "bmp");
-    frmScreen::Open(nullptr);
+    shots().ScreenShotPath = writePicture(env, shot("Doom.bmp"), {40, 30}, "bmp");
+    frmScreen::Open(nullptr, shots());
     QPointer<frmScreen> viewer = lastModal<frmScreen>(env);
     QVERIFY(viewer);
     if (key)
@@ -662,7 +669,7 @@ void TestScreenshots::viewerStepsThroughManagerListWithWrap() {
 
     // Stepping leaves the manager's choice, the path and the caption alone.
     QCOMPARE(manager->ListIndex(), 2);
-    QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom_3.gif")));
+    QCOMPARE(shots().ScreenShotPath, env.path(shot("Doom_3.gif")));
     QCOMPARE(viewer->windowTitle(), QString("Скриншот к Doom"));
 
     // A file that went away meanwhile is reported and the picture stays.
@@ -694,9 +701,9 @@ void TestScreenshots::unreadablePicturesAreReported() {
     QFETCH(QByteArray, bytes);
     TestEnv env;
     env.writeBytes(shot("Doom.jpg"), bytes);
-    GlobalMain::state().ScreenShotPath = env.path(shot("Doom.jpg"));
+    shots().ScreenShotPath = env.path(shot("Doom.jpg"));
     QWidget owner;
-    frmScreen::Open(&owner);
+    frmScreen::Open(&owner, shots());
     QCOMPARE(env.dialogs.messages.size(), 1);
     QCOMPARE(env.dialogs.messages[0].text,
              ScreenshotStore::kCannotShow + env.path(shot("Doom.jpg")));
@@ -706,8 +713,8 @@ void TestScreenshots::unreadablePicturesAreReported() {
     QVERIFY(owner.findChildren<frmScreen*>().isEmpty());
 
     // A missing file shows nothing and says nothing, as it always has.
-    GlobalMain::state().ScreenShotPath = env.path(shot("Gone.jpg"));
-    frmScreen::Open(&owner);
+    shots().ScreenShotPath = env.path(shot("Gone.jpg"));
+    frmScreen::Open(&owner, shots());
     QCOMPARE(env.dialogs.messages.size(), 1);
     QVERIFY(env.dialogs.modalWindows.isEmpty());
 }
@@ -730,7 +737,7 @@ void TestScreenshots::managerShowsSelectedFile() {
     manager->File1->setCurrentRow(1);
     QTest::mouseClick(manager->VistaButton1, Qt::LeftButton);
     QCOMPARE(viewersOpened(), 1);
-    QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom.bmp")));
+    QCOMPARE(shots().ScreenShotPath, env.path(shot("Doom.bmp")));
     frmScreen* viewer = lastModal<frmScreen>(env);
     QVERIFY(viewer);
     QCOMPARE(viewer->Image1->size(), QSize(10, 12));
@@ -739,7 +746,7 @@ void TestScreenshots::managerShowsSelectedFile() {
     manager->File1->setCurrentRow(0);
     QTest::keyClick(manager->File1, Qt::Key_Z);
     QCOMPARE(viewersOpened(), 2);
-    QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom 3.jpg")));
+    QCOMPARE(shots().ScreenShotPath, env.path(shot("Doom 3.jpg")));
     QTest::keyClick(manager->File1, Qt::Key_Return);
     QCOMPARE(viewersOpened(), 3);
 
@@ -753,7 +760,7 @@ void TestScreenshots::managerShowsSelectedFile() {
     QCOMPARE(viewersOpened(), 3);
     QTest::mouseDClick(manager->File1->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(viewersOpened(), 4);
-    QCOMPARE(GlobalMain::state().ScreenShotPath, env.path(shot("Doom.bmp")));
+    QCOMPARE(shots().ScreenShotPath, env.path(shot("Doom.bmp")));
 }
 
 void TestScreenshots::managerListKeys_data() {

@@ -153,7 +153,7 @@ void TestSearch::searchSelects() {
     QCOMPARE(f.w.selectedName(), selected);
     // Selecting from the search shows the entry.
     QCOMPARE(f.w.txtText->toPlainText(), QStringLiteral("Текст ") + selected);
-    QCOMPARE(GlobalMain::state().CurrentItemName, selected);
+    QCOMPARE(f.w.screenshotState().CurrentItemName, selected);
 }
 
 void TestSearch::emptyingTheBoxShowsTheFirstEntry() {

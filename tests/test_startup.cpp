@@ -10,6 +10,7 @@
 #include "base/platform/GlobalMain.h"
 #include "gui/main/frmMain.h"
 #include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/windows/frmLogo.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
@@ -183,7 +184,7 @@ void TestStartup::firstStartInEmptyFolder() {
     QTRY_VERIFY(w->isLoaded());
     QCOMPARE(w->windowTitle(), QStringLiteral("Vantrelic 4.8"));
     QCOMPARE(w->Combo1->currentText(), QStringLiteral("Программы"));
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QCOMPARE(w->category().table(), QStringLiteral("Programs"));
     QCOMPARE(w->listModel->count(), 0);
     QCOMPARE(w->lblCount->text(), QStringLiteral("Количество записей: 0"));
     QCOMPARE(w->Label1->text(), QStringLiteral("Программа запущена 1й раз"));
@@ -220,7 +221,7 @@ void TestStartup::splashScreenChoice() {
         frmMain* w = topWindows<frmMain>().first();
         QVERIFY(w->isVisible());
         QTRY_VERIFY(w->isLoaded());
-        QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+        QCOMPARE(w->category().table(), QStringLiteral("Programs"));
     }
 }
 
@@ -415,7 +416,7 @@ void TestStartup::windowAppearsBeforeItLoads() {
     QTest::keyClick(w->txtSearch, Qt::Key_Escape);
     QCOMPARE(env.exitRequests, 1);
     QTRY_VERIFY(w->isLoaded());
-    QCOMPARE(GlobalMain::state().CurrentTable, QStringLiteral("Programs"));
+    QCOMPARE(w->category().table(), QStringLiteral("Programs"));
     QTest::keyClicks(w->txtSearch, QStringLiteral("abc"));
     QCOMPARE(w->txtSearch->text(), QStringLiteral("abc"));
 }

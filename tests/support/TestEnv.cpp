@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "base/platform/APIandFunc.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/toolkit/clsCommonDialog.h"
 
 TestEnv::TestEnv()

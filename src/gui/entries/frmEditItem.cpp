@@ -6,7 +6,9 @@
 #include "gui/toolkit/Accessibility.h"
 #include "gui/toolkit/Dialogs.h"
 #include "gui/toolkit/InterfaceFont.h"
+#include "gui/toolkit/LanguageWindows.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -17,8 +17,10 @@
 #include "gui/toolkit/Dialogs.h"
 #include "gui/toolkit/ElidingRows.h"
 #include "gui/toolkit/InterfaceFont.h"
+#include "gui/toolkit/LanguageWindows.h"
 #include "gui/toolkit/Resources.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/update/frmUpdate.h"
 #include "gui/windows/frmAbout.h"
 #include "gui/windows/frmOptions.h"
@@ -446,7 +448,6 @@ void frmMain::GetSettingsMain() {
 
 void frmMain::Combo1_Click() {
     if (const Category* c = categoryByTitle(Combo1->currentText())) {
-        GlobalMain::state().CurrentTable = QString::fromLatin1(c->table);
         AllMenu();
         if (auto* item = mnu_move->findChild<QAction*>(QString::fromLatin1(c->menuItem)))
             item->setVisible(false);
@@ -455,8 +456,10 @@ void frmMain::Combo1_Click() {
 }
 
 void frmMain::LoadDB() {
-    // The category reports the outcome: reloaded or loadFailed.
-    m_category->load(GlobalMain::state().CurrentTable);
+    // The category chosen in Combo1 (the one loaded last, should its title match none); the
+    // category reports the outcome: reloaded or loadFailed.
+    const Category* c = categoryByTitle(Combo1->currentText());
+    m_category->load(c ? QString::fromLatin1(c->table) : m_category->table());
 }
 
 void frmMain::onCategoryReloaded() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/catalogue/CatalogueStore.h"
+#include "gui/screenshots/ScreenshotState.h"
 
 #include <QLabel>
 #include <QString>
@@ -89,6 +90,8 @@ public:
 
     // The category this window shows; the windows that change it are handed this.
     CurrentCategory& category() const { return *m_category; }
+    // The entry shown last and the picture to show, handed to the screenshot windows.
+    ScreenshotState& screenshotState() { return m_screenshots; }
 
     // The selected name of List1, "" when nothing is selected.
     QString selectedName() const;
@@ -184,6 +187,7 @@ private:
     // The interface language, applied by the load before the caption is set.
     void applyLanguage();
 
+    ScreenshotState m_screenshots;
     bool m_loaded = false;
     bool m_loadAfterPaint = false;
     // Set when loading the catalogue failed and the program was told to end.

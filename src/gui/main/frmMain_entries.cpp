@@ -14,6 +14,7 @@
 #include "gui/entries/frmAddNewField.h"
 #include "gui/entries/frmEditItem.h"
 #include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/windows/Activation.h"
 #include "gui/windows/Form1.h"
 
@@ -39,7 +40,6 @@ void frmMain::List1_Click() {
     if (selectedRow() < 0)
         return;
     const QString name = selectedName();
-    GlobalMain::State& st = GlobalMain::state();
 
     // The text of the selected item's own row; when it cannot be read the text box keeps
     // what it showed and the next step still runs.
@@ -49,7 +49,7 @@ void frmMain::List1_Click() {
 
     setScreenshotCommandsEnabled(ScreenshotStore::hasScreenshots(name));
 
-    st.CurrentItemName = name;
+    m_screenshots.CurrentItemName = name;
 
     if (name == QLatin1String("Google Earth"))
         lblCount->setText(QStringLiteral("Секреты Google Earth"));

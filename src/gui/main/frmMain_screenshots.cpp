@@ -4,7 +4,7 @@
 
 void frmMain::cmdViewScreen_Click() {
     // The last file may have gone since the entry was shown: the commands then catch up.
-    if (ViewScreenshots(this, File1, selectedName()) == 0)
+    if (ViewScreenshots(this, File1, selectedName(), m_screenshots) == 0)
         setScreenshotCommandsEnabled(false);
 }
 

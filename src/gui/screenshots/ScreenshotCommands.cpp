@@ -3,6 +3,7 @@
 #include "base/platform/APIandFunc.h"
 #include "base/platform/GlobalMain.h"
 #include "base/screenshots/ScreenshotStore.h"
+#include "gui/screenshots/ScreenshotState.h"
 #include "gui/screenshots/frmScreen.h"
 #include "gui/screenshots/frmSelectScreenShot.h"
 #include "gui/toolkit/Dialogs.h"
@@ -87,23 +88,23 @@ bool AttachScreenshot(QWidget* owner, const QString& entryName) {
     return true;
 }
 
-int ViewScreenshots(QWidget* owner, QListWidget* fileList, const QString& entryName) {
+int ViewScreenshots(QWidget* owner, QListWidget* fileList, const QString& entryName,
+                    ScreenshotState& state) {
     const QStringList files = ScreenshotStore::filesOf(entryName);
     if (fileList) {
         fileList->clear();
         fileList->addItems(files);
     }
     const int n = int(files.size());
-    GlobalMain::State& state = GlobalMain::state();
     if (n == 0)
         return 0;
     if (n < 2) {
         state.FromSelectList = false;
         state.ScreenShotPath = ScreenshotStore::pathOf(files.constFirst());
-        frmScreen::Open(owner);
+        frmScreen::Open(owner, state);
     } else {
         state.FromSelectList = true;
-        frmSelectScreenShot::Open(owner);
+        frmSelectScreenShot::Open(owner, state);
     }
     return n;
 }

@@ -4,6 +4,7 @@
 
 class QListWidget;
 class QWidget;
+struct ScreenshotState;
 
 // The screenshot commands of the main window, kept apart from it so that they can run
 // against any owner window.
@@ -14,6 +15,8 @@ class QWidget;
 bool AttachScreenshot(QWidget* owner, const QString& entryName);
 
 // The view command: lists the entry's screenshot files in the hidden file list, then opens
-// the viewer for a single file or the manager for several. Returns how many files were
-// found; with none (deleted since the entry was shown) nothing opens.
-int ViewScreenshots(QWidget* owner, QListWidget* fileList, const QString& entryName);
+// the viewer for a single file or the manager for several, handing them the state they
+// share. Returns how many files were found; with none (deleted since the entry was shown)
+// nothing opens.
+int ViewScreenshots(QWidget* owner, QListWidget* fileList, const QString& entryName,
+                    ScreenshotState& state);

@@ -5,7 +5,9 @@
 #include "base/platform/KeyCodes.h"
 #include "base/screenshots/ScreenshotStore.h"
 #include "base/settings/INI.h"
+#include "gui/screenshots/ScreenshotState.h"
 #include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/WindowEffects.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -39,8 +41,8 @@ QImage readOrComplain(const QString& path, QWidget* owner) {
 
 } // namespace
 
-frmScreen::frmScreen(QWidget* owner, const ShotList* shots)
-    : QWidget(owner, Qt::Dialog), m_shots(shots) {
+frmScreen::frmScreen(QWidget* owner, ScreenshotState& state, const ShotList* shots)
+    : QWidget(owner, Qt::Dialog), m_state(state), m_shots(shots) {
     setObjectName(QStringLiteral("frmScreen"));
     setFocusPolicy(Qt::StrongFocus);
     resize(320, 240);
@@ -53,8 +55,8 @@ frmScreen::frmScreen(QWidget* owner, const ShotList* shots)
     Image1->installEventFilter(this);
 }
 
-void frmScreen::Open(QWidget* owner, const ShotList* shots) {
-    auto* window = new frmScreen(owner, shots);
+void frmScreen::Open(QWidget* owner, ScreenshotState& state, const ShotList* shots) {
+    auto* window = new frmScreen(owner, state, shots);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!window->Form_Load()) {
         delete window;
@@ -64,7 +66,7 @@ void frmScreen::Open(QWidget* owner, const ShotList* shots) {
 }
 
 bool frmScreen::Form_Load() {
-    const GlobalMain::State& state = GlobalMain::state();
+    const ScreenshotState& state = m_state;
     const ShotList* list = manager();
     if (state.FromSelectList && list) {
         m_shotIndex = qint16(list->ListIndex());
@@ -143,12 +145,12 @@ bool frmScreen::Form_KeyDown(int KeyCode, int) {
         return true;
     case 39:
     case 40:
-        if (GlobalMain::state().FromSelectList)
+        if (m_state.FromSelectList)
             ShowNextShot();
         return true;
     case 37:
     case 38:
-        if (GlobalMain::state().FromSelectList)
+        if (m_state.FromSelectList)
             ShowPrevShot();
         return true;
     default:

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+struct ScreenshotState;
 
 // What the viewer steps through with the arrow keys: a list of screenshot files, one of
 // them chosen. The manager window is one; the viewer is handed it, never looks for it.
@@ -24,12 +25,13 @@ class frmScreen : public QWidget {
     Q_OBJECT
 
 public:
-    // shots, when given, is the list the arrow keys step through.
-    explicit frmScreen(QWidget* owner = nullptr, const ShotList* shots = nullptr);
+    // Shows state.ScreenShotPath; shots, when given, is the list the arrow keys step
+    // through.
+    frmScreen(QWidget* owner, ScreenshotState& state, const ShotList* shots = nullptr);
 
     // Creates the viewer over its owner for ScreenShotPath and shows it modally; the window
     // deletes itself when closed. When there is nothing to show, no window appears.
-    static void Open(QWidget* owner, const ShotList* shots = nullptr);
+    static void Open(QWidget* owner, ScreenshotState& state, const ShotList* shots = nullptr);
 
     QLabel* Image1 = nullptr;
 
@@ -67,6 +69,7 @@ private:
     void setOuterSize(int width, int height);
     void moveOuterTo(int left, int top);
 
+    ScreenshotState& m_state;
     const ShotList* m_shots = nullptr;
     qint16 m_shotIndex = 0;
     qint16 m_lastShot = 0;

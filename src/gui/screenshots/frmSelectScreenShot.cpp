@@ -3,9 +3,11 @@
 #include "base/platform/APIandFunc.h"
 #include "base/platform/GlobalMain.h"
 #include "base/screenshots/ScreenshotStore.h"
+#include "gui/screenshots/ScreenshotState.h"
 #include "gui/screenshots/frmScreen.h"
 #include "gui/toolkit/Dialogs.h"
 #include "gui/toolkit/InterfaceFont.h"
+#include "gui/toolkit/LanguageWindows.h"
 #include "gui/toolkit/VistaButton.h"
 
 #include <QFileInfo>
@@ -17,8 +19,8 @@ using Dialogs::Answer;
 using Dialogs::Buttons;
 using Dialogs::Icon;
 
-frmSelectScreenShot::frmSelectScreenShot(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+frmSelectScreenShot::frmSelectScreenShot(QWidget* owner, ScreenshotState& state)
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_state(state) {
     setObjectName(QStringLiteral("frmSelectScreenShot"));
     setWindowTitle(QStringLiteral("Выберите скриншот"));
     setFixedSize(281, 321);
@@ -49,8 +51,8 @@ frmSelectScreenShot::frmSelectScreenShot(QWidget* owner)
     File1->setAccessibleName(QStringLiteral("Скриншоты")); // for screen readers
 }
 
-void frmSelectScreenShot::Open(QWidget* owner) {
-    auto* window = new frmSelectScreenShot(owner);
+void frmSelectScreenShot::Open(QWidget* owner, ScreenshotState& state) {
+    auto* window = new frmSelectScreenShot(owner, state);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();
     ShowModal(window);
@@ -58,7 +60,7 @@ void frmSelectScreenShot::Open(QWidget* owner) {
 
 void frmSelectScreenShot::Form_Load() {
     File1Path = ScreenshotStore::folderPath();
-    File1Entry = GlobalMain::state().CurrentItemName;
+    File1Entry = m_state.CurrentItemName;
     File1_Refresh();
     GlobalMain::ApplyLanguage(this);
 }
@@ -97,7 +99,7 @@ void frmSelectScreenShot::File1_KeyPress(int) {
 }
 
 void frmSelectScreenShot::showSelected() {
-    GlobalMain::State& state = GlobalMain::state();
+    ScreenshotState& state = m_state;
     const int index = ListIndex();
     state.ScreenShotPath = File1Path + (index >= 0 ? List(index) : QString());
     if (state.ScreenShotPath == File1Path)
@@ -107,7 +109,7 @@ void frmSelectScreenShot::showSelected() {
         File1_Refresh();
         return;
     }
-    frmScreen::Open(this, this);
+    frmScreen::Open(this, m_state, this);
 }
 
 void frmSelectScreenShot::VistaButton2_Click() {

@@ -8,6 +8,7 @@
 class QLabel;
 class QListWidget;
 class VistaButton;
+struct ScreenshotState;
 
 // The screenshot manager: the selected entry's screenshot files by name, shown one at a time
 // in the viewer or deleted after a question. The viewer steps through this window's list
@@ -16,11 +17,11 @@ class frmSelectScreenShot : public QWidget, public ShotList {
     Q_OBJECT
 
 public:
-    explicit frmSelectScreenShot(QWidget* owner = nullptr);
+    frmSelectScreenShot(QWidget* owner, ScreenshotState& state);
 
     // Creates the window over its owner, loads it and shows it modally; the window deletes
     // itself when closed.
-    static void Open(QWidget* owner);
+    static void Open(QWidget* owner, ScreenshotState& state);
 
     QLabel* Label1 = nullptr;
     QListWidget* File1 = nullptr;
@@ -49,6 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    ScreenshotState& m_state;
     // What the show button, a double click and a typed character all do.
     void showSelected();
 };

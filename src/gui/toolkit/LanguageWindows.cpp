@@ -1,3 +1,5 @@
+#include "gui/toolkit/LanguageWindows.h"
+
 // The language routine itself: the part of the interface language that touches windows.
 
 #include "base/platform/GlobalMain.h"

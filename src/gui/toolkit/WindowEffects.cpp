@@ -1,7 +1,4 @@
-// The window half of APIandFunc: opacity, always-on-top and links. It needs Qt Widgets, so
-// it lives in the gui library; the file functions of the module stay in the base library.
-
-#include "base/platform/APIandFunc.h"
+#include "gui/toolkit/WindowEffects.h"
 
 #include "base/platform/Shell.h"
 #include "base/settings/INI.h"

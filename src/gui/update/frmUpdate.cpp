@@ -10,7 +10,9 @@
 #include "base/update/UpdateServer.h"
 #include "gui/toolkit/Dialogs.h"
 #include "gui/toolkit/InterfaceFont.h"
+#include "gui/toolkit/LanguageWindows.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "net/UrlDownloader.h"
 
 #include <QCloseEvent>

@@ -5,8 +5,10 @@
 #include "base/platform/Links.h"
 #include "gui/toolkit/Accessibility.h"
 #include "gui/toolkit/Dialogs.h"
+#include "gui/toolkit/LanguageWindows.h"
 #include "gui/toolkit/Twips.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "gui/windows/frmTitles.h"
 
 #include <QClipboard>

@@ -4,6 +4,7 @@
 #include "base/settings/INI.h"
 #include "gui/toolkit/Resources.h"
 #include "gui/toolkit/Twips.h"
+#include "gui/toolkit/WindowEffects.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -4,7 +4,9 @@
 #include "base/platform/GlobalMain.h"
 #include "base/settings/INI.h"
 #include "gui/toolkit/InterfaceFont.h"
+#include "gui/toolkit/LanguageWindows.h"
 #include "gui/toolkit/VistaButton.h"
+#include "gui/toolkit/WindowEffects.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,7 @@
 #include "gui/windows/frmTitles.h"
 
 #include "base/platform/APIandFunc.h"
+#include "gui/toolkit/WindowEffects.h"
 #include "music/ModulePlayer.h"
 
 #include <QCloseEvent>
