@@ -1,4 +1,5 @@
 #include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
 #include "base/platform/GlobalMain.h"
 #include "base/platform/Links.h"
 #include "gui/entries/frmEditItem.h"

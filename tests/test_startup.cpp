@@ -5,6 +5,7 @@
 #include "base/catalogue/CatalogueStore.h"
 #include "base/catalogue/Categories.h"
 #include "base/catalogue/CategoryListModel.h"
+#include "base/catalogue/CurrentCategory.h"
 #include "base/platform/APIandFunc.h"
 #include "base/platform/AppPath.h"
 #include "base/platform/GlobalMain.h"
