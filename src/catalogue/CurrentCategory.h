@@ -105,6 +105,9 @@ signals:
     void entriesAdded(int count);
     // The item at listRow is gone (remove() or move()).
     void entryRemoved(int listRow);
+    // After every committed write: the rows of the table that were stored, replaced or
+    // deleted (a move reports both tables).
+    void entriesWritten(const QString& table, const QList<qint64>& rows);
 
 private:
     // Puts the cursor on the row when the list carries it and it still holds the listed
