@@ -132,8 +132,8 @@ void TestFullText::tokenizer_data() {
     QTest::newRow("russian forms") << QStringLiteral("Пасхалка пасхалки ПАСХАЛКУ пасхалок") << false
                                    << QStringList{"пасхалк", "пасхалк", "пасхалк", "пасхалк"};
     QTest::newRow("vowel that comes and goes")
-        << QStringLiteral("кусок куска кошек кошка урок уроки") << false
-        << QStringList{"куск", "куск", "кошк", "кошк", "урок", "урок"};
+        << QStringLiteral("кусок куска кошек кошка уровень уровни конец конца урок") << false
+        << QStringList{"куск", "куск", "кошк", "кошк", "уровн", "уровн", "конц", "конц", "урок"};
     QTest::newRow("ё as е") << QStringLiteral("Ёлка ёлка елка") << false
                             << QStringList{"елк", "елк", "елк"};
     QTest::newRow("english forms")

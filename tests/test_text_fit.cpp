@@ -11,6 +11,7 @@
 #include "catalogue/frmAddNewField.h"
 #include "catalogue/frmEditItem.h"
 #include "catalogue/frmMain.h"
+#include "gui/search/frmFind.h"
 #include "screenshots/frmScreen.h"
 #include "screenshots/frmSelectScreenShot.h"
 #include "support/TestEnv.h"
@@ -224,6 +225,12 @@ void TestTextFit::everyLabelShowsItsWholeText() {
 
     frmLogo logo;
     SHOWS_WHOLE_TEXTS(&logo);
+
+    // The search window, with the longest line its count label shows.
+    frmFind* find = frmFind::showFor(&w, w.searchIndex());
+    find->lblCount->setText(QStringLiteral("Индексирую: Операционные системы, 100 %"));
+    SHOWS_WHOLE_TEXTS(find);
+    find->close();
 }
 
 void TestTextFit::messageBoxLinesAreTheTextsOwn_data() {

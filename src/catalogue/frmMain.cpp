@@ -8,10 +8,12 @@
 #include "app/KeyCodes.h"
 #include "app/Links.h"
 #include "app/Shell.h"
+#include "base/search/SearchIndexer.h"
 #include "catalogue/Categories.h"
 #include "catalogue/CategoryListModel.h"
 #include "catalogue/CategoryListView.h"
 #include "catalogue/CurrentCategory.h"
+#include "gui/search/frmFind.h"
 #include "screenshots/ScreenshotStore.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidingRows.h"
@@ -36,6 +38,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cmath>
@@ -250,6 +253,8 @@ void frmMain::connectHandlers() {
     connect(m_category, &CurrentCategory::entryAdded, this, &frmMain::onEntryAdded);
     connect(m_category, &CurrentCategory::entriesAdded, this, &frmMain::onEntriesAdded);
     connect(m_category, &CurrentCategory::entryRemoved, this, &frmMain::onEntryRemoved);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, &frmMain::openFind);
     connect(List1, &QListView::doubleClicked, this, [this] { List1_DblClick(); });
     connect(txtSearch, &QLineEdit::textChanged, this, [this] { txtSearch_Change(); });
 
@@ -363,11 +368,25 @@ void frmMain::setVisible(bool visible) {
 void frmMain::showThenLoad() {
     m_loadAfterPaint = true;
     show();
+    // The index is compared with the catalogue once the list is usable.
+    QTimer::singleShot(1000, this, [this] { searchIndex()->checkCatalogue(); });
     // A window that is never painted (started minimized) still loads.
     QTimer::singleShot(500, this, [this] {
         if (!m_loaded)
             Form_Load();
     });
+}
+
+SearchIndexer* frmMain::searchIndex() {
+    if (!m_search) {
+        m_search = new SearchIndexer(AppPath::file(QStringLiteral("Vantrelic.dat")), this);
+        m_search->watch(m_category);
+    }
+    return m_search;
+}
+
+void frmMain::openFind() {
+    frmFind::showFor(this, searchIndex());
 }
 
 void frmMain::paintEvent(QPaintEvent* event) {

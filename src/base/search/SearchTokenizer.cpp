@@ -51,17 +51,22 @@ bool isConsonant(unsigned char b0, unsigned char b1) {
     return true;
 }
 
-// Snowball keeps the vowel that comes and goes in "пасхалка / пасхалок", "кошка / кошек",
-// "кусок / куска": a stem ending in a consonant, then о or е, then к loses that vowel, so that
-// every form meets on one stem. Applied alike to the texts and to the queries.
+// Snowball keeps the vowel that comes and goes in "пасхалка / пасхалок", "кусок / куска",
+// "уровень / уровня", "конец / конца": a stem ending in a consonant, then о or е before к, or
+// е before н or ц, loses that vowel, so that every form meets on one stem. Applied alike to
+// the texts and to the queries.
 void dropFleetingVowel(std::string& stem) {
     const std::size_t n = stem.size();
     if (n < 10) // five letters
         return;
     const auto* b = reinterpret_cast<const unsigned char*>(stem.data());
-    const bool endsInK = b[n - 2] == 0xD0 && b[n - 1] == 0xBA;
-    const bool vowelBefore = b[n - 4] == 0xD0 && (b[n - 3] == 0xBE || b[n - 3] == 0xB5);
-    if (endsInK && vowelBefore && isConsonant(b[n - 6], b[n - 5]))
+    if (b[n - 4] != 0xD0 || b[n - 2] != 0xD0 && b[n - 2] != 0xD1)
+        return;
+    const unsigned vowel = b[n - 3];                  // о BE, е B5
+    const unsigned last = (b[n - 2] << 8) | b[n - 1]; // к D0BA, н D0BD, ц D186
+    const bool fleeting = (last == 0xD0BA && (vowel == 0xBE || vowel == 0xB5)) ||
+                          ((last == 0xD0BD || last == 0xD186) && vowel == 0xB5);
+    if (fleeting && isConsonant(b[n - 6], b[n - 5]))
         stem.erase(n - 4, 2);
 }
 
