@@ -25,9 +25,8 @@ namespace {
 
 // A read-only connection on the catalogue, as the indexer has.
 struct CatalogueConnection {
-    CatalogueConnection() {
-        sqlite3_open_v2(QFile::encodeName(catalogue()).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr);
+    explicit CatalogueConnection(const QString& path = catalogue()) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     }
     ~CatalogueConnection() { sqlite3_close_v2(db); }
     sqlite3* db = nullptr;
@@ -37,8 +36,8 @@ QString indexPath() {
     return FullTextIndex::pathFor(catalogue());
 }
 
-void indexAll(FullTextIndex& index) {
-    CatalogueConnection c;
+void indexAll(FullTextIndex& index, const QString& path = catalogue()) {
+    CatalogueConnection c(path);
     for (const Category& cat : kCategories)
         QVERIFY(index.syncTable(c.db, QString::fromUtf8(cat.table)));
 }
@@ -122,6 +121,8 @@ private slots:
     void damagedIndexIsMadeAnew();
     void ownWritesKeepInStep();
     void outsideEditsBetweenStarts();
+    void killedAtAnyMoment_data();
+    void killedAtAnyMoment();
 };
 
 void TestFullText::tokenizer_data() {
@@ -405,6 +406,75 @@ void TestFullText::outsideEditsBetweenStarts() {
     // A start with nothing changed compares two headers and reads no table.
     runSqlite(QStringLiteral("SELECT 1;"));
     QVERIFY(inStep());
+}
+
+void TestFullText::killedAtAnyMoment_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("while indexing") << QStringLiteral("index");
+    QTest::newRow("while writing") << QStringLiteral("write");
+}
+
+void TestFullText::killedAtAnyMoment() {
+    QFETCH(QString, mode);
+    BaseTestEnv env;
+    CreateCatalogue(catalogue());
+    const QStringList words = {"пасхалка", "секрет", "уровень", "Konami", "running", "ёлка",
+                               "игра",     "код",    "кролик",  "level",  "egg",     "окно"};
+    const quint32 seed = qEnvironmentVariableIsSet("VANTRELIC_CRASH_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("VANTRELIC_CRASH_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator rng(seed);
+    for (const char* table : {"Games", "Programs"}) {
+        QList<NewEntry> rows;
+        for (int i = 0; i < 2500; ++i) {
+            QStringList text;
+            for (int w = 0; w < 30; ++w)
+                text << words.at(int(rng.bounded(words.size())));
+            rows.append({QStringLiteral("Запись %1").arg(i), text.join(QLatin1Char(' '))});
+        }
+        // One transaction: a commit per row would take minutes on a busy disk.
+        AppendEntries(OpenCatalogue(catalogue()), QString::fromLatin1(table), rows);
+    }
+    if (mode == QLatin1String("write")) {
+        SearchIndexer indexer(catalogue());
+        indexer.checkCatalogue();
+        QVERIFY(searchWhenReady(indexer, QStringLiteral("пасхалка")).total > 0);
+    }
+
+    for (int round = 0; round < 6; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(FULL_TEXT_CHILD), {mode, env.dir()});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QTest::qWait(int(rng.bounded(400)));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+    }
+
+    // What the next start answers, against an index made afresh of a copy (of the file as
+    // it is once a journal the kill left is rolled back).
+    runSqlite(QStringLiteral("SELECT count(*) FROM Games;"));
+    QTemporaryDir fresh;
+    const QString copy = fresh.filePath(QStringLiteral("Vantrelic.dat"));
+    QVERIFY(QFile::copy(catalogue(), copy));
+    FullTextIndex reference(FullTextIndex::pathFor(copy));
+    indexAll(reference, copy);
+    SearchIndexer indexer(catalogue());
+    indexer.checkCatalogue();
+    for (const QString query : {"пасхалка", "секрет", "свежая", "правленый", "konami", "run*",
+                                "\"пасхалка номер\"", "игра кролик"}) {
+        const SearchResults got = searchWhenReady(indexer, query);
+        const SearchResults expected = reference.search(query, 10000);
+        std::set<std::pair<QString, qint64>> a, b;
+        for (const SearchHit& h : got.hits)
+            a.insert({h.table, h.row});
+        for (const SearchHit& h : expected.hits)
+            b.insert({h.table, h.row});
+        QCOMPARE(got.total, expected.total);
+        QVERIFY2(got.total < 1000 ? a == b : true, qPrintable(query));
+    }
+    QTRY_VERIFY(inStep());
 }
 
 QTEST_GUILESS_MAIN(TestFullText)

@@ -143,8 +143,11 @@ CatalogueMark CatalogueMark::read(const QString& cataloguePath) {
     mark.pages = bigEndian(h + 28);
     mark.schema = bigEndian(h + 40);
     mark.size = file.size();
-    // Versions 1/1: a rollback journal, which counts every committed write in the header.
-    mark.exact = h[18] == 1 && h[19] == 1;
+    // Versions 1/1: a rollback journal, which counts every committed write in the header. A
+    // journal beside the file is a write under way or one that a crash left to be rolled
+    // back: the header may then show what is not committed.
+    const QFileInfo journal(cataloguePath + QStringLiteral("-journal"));
+    mark.exact = h[18] == 1 && h[19] == 1 && !(journal.exists() && journal.size() > 0);
     return mark;
 }
 

@@ -68,14 +68,17 @@ private:
         if (m_db)
             return true;
         const QByteArray path = QFile::encodeName(m_catalogue);
-        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+        // Read-write, though it only reads: a journal that a killed writer left behind is
+        // rolled back by the first read, which a read-only connection could not do.
+        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             closeCatalogue();
             return false;
         }
         sqlite3_busy_timeout(m_db, 2000);
         sqlite3_exec(m_db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
-        return true;
+        return sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
     }
 
     void closeCatalogue() {
@@ -102,11 +105,11 @@ private:
         m_verifying = true;
         for (int pass = 0; pass < 3 && !m_stopping.load(); ++pass) {
             m_again = false;
-            const CatalogueMark before = CatalogueMark::read(m_catalogue);
             // Another file may have taken the catalogue's place.
             closeCatalogue();
             if (!openCatalogue())
                 break;
+            const CatalogueMark before = CatalogueMark::read(m_catalogue);
             bool ok = true;
             for (const Category& c : kCategories) {
                 const QString title = QString::fromUtf8(c.title);
