@@ -448,8 +448,11 @@ void TestFullText::killedAtAnyMoment() {
         QVERIFY(child.waitForStarted());
         QVERIFY(child.waitForReadyRead(30000));
         QTest::qWait(int(rng.bounded(400)));
-        child.kill();
-        QVERIFY(child.waitForFinished(30000));
+        // It may have finished already: a kill after its end is no round of its own.
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+        }
     }
 
     // What the next start answers, against an index made afresh of a copy (of the file as

@@ -35,6 +35,8 @@ public:
 
     void update(const QString& table, const QList<qint64>& rows, const CatalogueMark& after) {
         FullTextIndex& idx = index();
+        // Opened afresh: another file may have taken the catalogue's place since the last look.
+        closeCatalogue();
         if (!openCatalogue() || !idx.updateRows(m_db, table, rows, after) ||
             (!m_verifying && idx.recordedMark().isEmpty()))
             check();
