@@ -5,6 +5,7 @@
 #include "app/INI.h"
 #include "app/Language.h"
 #include "catalogue/frmMain.h"
+#include "gui/search/frmFind.h"
 #include "screenshots/frmScreen.h"
 #include "screenshots/frmSelectScreenShot.h"
 #include "support/MainWindowFixture.h"
@@ -293,6 +294,8 @@ void TestLanguage::sampleHasEveryKeyOfTheTable() {
     for (const Language::Row& row : Language::rows())
         tableKeys << QString::fromLatin1(row.key);
     QCOMPARE(tableKeys.size(), 45);
+    // The search window reads its own keys, keeping the Russian where one is absent.
+    tableKeys << frmFind::languageKeys();
     QStringList sampleKeys = sampleTexts().keys();
     QStringList sortedTable = tableKeys;
     sortedTable.sort();

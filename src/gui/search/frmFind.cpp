@@ -30,6 +30,11 @@ QString marked(QString text) {
 
 } // namespace
 
+QStringList frmFind::languageKeys() {
+    return {QStringLiteral("Caption_frmFind"), QStringLiteral("frmFind_Query"),
+            QStringLiteral("frmFind_Found"), QStringLiteral("frmFind_Indexing")};
+}
+
 frmFind* frmFind::showFor(frmMain* main, SearchIndexer* indexer) {
     auto* w = main->findChild<frmFind*>(QString(), Qt::FindDirectChildrenOnly);
     if (!w)

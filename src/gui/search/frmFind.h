@@ -3,6 +3,7 @@
 #include "base/search/FullTextIndex.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -21,6 +22,8 @@ class frmFind : public QWidget {
 public:
     // The window of the main window, made on first use and brought to the front.
     static frmFind* showFor(frmMain* main, SearchIndexer* indexer);
+    // The keys of Language.ini this window reads; an absent one keeps the Russian text.
+    static QStringList languageKeys();
 
     QLabel* lblQuery = nullptr;
     QLineEdit* txtQuery = nullptr;
