@@ -7,6 +7,7 @@
 #include "gui/main/frmMain.h"
 #include "gui/screenshots/frmScreen.h"
 #include "gui/screenshots/frmSelectScreenShot.h"
+#include "gui/search/frmFind.h"
 #include "gui/toolkit/ClassicControls.h"
 #include "gui/toolkit/VistaButton.h"
 #include "gui/windows/Form1.h"
@@ -293,6 +294,8 @@ void TestLanguage::sampleHasEveryKeyOfTheTable() {
     for (const Language::Row& row : Language::rows())
         tableKeys << QString::fromLatin1(row.key);
     QCOMPARE(tableKeys.size(), 45);
+    // The search window reads its own keys, keeping the Russian where one is absent.
+    tableKeys << frmFind::languageKeys();
     QStringList sampleKeys = sampleTexts().keys();
     QStringList sortedTable = tableKeys;
     sortedTable.sort();

@@ -13,6 +13,7 @@
 #include "gui/main/frmMain.h"
 #include "gui/screenshots/frmScreen.h"
 #include "gui/screenshots/frmSelectScreenShot.h"
+#include "gui/search/frmFind.h"
 #include "gui/toolkit/Dialogs.h"
 #include "gui/toolkit/VistaButton.h"
 #include "gui/update/frmUpdate.h"
@@ -232,6 +233,12 @@ void TestTextFit::everyLabelShowsItsWholeText() {
 
     frmLogo logo;
     SHOWS_WHOLE_TEXTS(&logo);
+
+    // The search window, with the longest line its count label shows.
+    frmFind* find = frmFind::showFor(&w, w.searchIndex());
+    find->lblCount->setText(QStringLiteral("Индексирую: Операционные системы, 100 %"));
+    SHOWS_WHOLE_TEXTS(find);
+    find->close();
 }
 
 void TestTextFit::messageBoxLinesAreTheTextsOwn_data() {

@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-multimedia-dev
           qt6-image-formats-plugins libgl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
-          libopenmpt-dev libcpp-httplib-dev python3 xvfb xauth
+          libopenmpt-dev libstemmer-dev libcpp-httplib-dev python3 xvfb xauth
           qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core fonts-liberation2
           clang-14 libclang-rt-14-dev at-spi2-core dbus-x11 python3-pyatspi)
 # Only for the package: dpkg-shlibdeps and file declare its dependencies, the next two

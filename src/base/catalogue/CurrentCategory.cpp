@@ -200,6 +200,7 @@ CategoryResult CurrentCategory::add(const QString& name, const QString& text) {
         return failure(Status::StoreFailed, e.description());
     }
     // Shown last, as typed; the list is sorted again only when the category is next loaded.
+    emit entriesWritten(m_table, {row});
     const int listRow = m_list->appendUnsorted(name, row);
     emit entryAdded(listRow);
     return done(row);
@@ -219,6 +220,7 @@ CategoryResult CurrentCategory::rename(qint64 row, const QString& name, const QS
     } catch (const CatalogueError& e) {
         return failure(Status::StoreFailed, e.description());
     }
+    emit entriesWritten(m_table, {row});
     return done(row);
 }
 
@@ -235,6 +237,7 @@ CategoryResult CurrentCategory::remove(qint64 row) {
     } catch (const CatalogueError& e) {
         return failure(Status::StoreFailed, e.description());
     }
+    emit entriesWritten(m_table, {row});
     m_list->removeAt(listRow);
     emit entryRemoved(listRow);
     return done(row);
@@ -263,6 +266,8 @@ CategoryResult CurrentCategory::move(qint64 row, const QString& targetTable, con
     } catch (const CatalogueError& e) {
         return failure(Status::StoreFailed, e.description());
     }
+    emit entriesWritten(m_table, {row});
+    emit entriesWritten(targetTable, {moved});
     m_list->removeAt(listRow);
     emit entryRemoved(listRow);
     return done(moved);
@@ -289,6 +294,7 @@ CategoryResult CurrentCategory::appendMany(const QList<NewEntry>& entries) {
     } catch (const CatalogueError& e) {
         return failure(Status::StoreFailed, e.description());
     }
+    emit entriesWritten(m_table, rows);
     // Sorted into the list in one pass, not one insertion per name.
     QStringList names;
     names.reserve(entries.size());

@@ -123,6 +123,9 @@ signals:
     void entryRemoved(int listRow);
     // The background check found the catalogue file damaged; writes are refused from now on.
     void fileDamaged(const QString& description);
+    // After every committed write: the rows of the table that were stored, replaced or
+    // deleted (a move reports both tables).
+    void entriesWritten(const QString& table, const QList<qint64>& rows);
 
 private:
     // Puts the cursor on the row when the list carries it and it still holds the listed

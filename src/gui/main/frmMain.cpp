@@ -11,8 +11,10 @@
 #include "base/platform/Links.h"
 #include "base/platform/Shell.h"
 #include "base/screenshots/ScreenshotStore.h"
+#include "base/search/SearchIndexer.h"
 #include "base/settings/INI.h"
 #include "gui/main/CategoryListView.h"
+#include "gui/search/frmFind.h"
 #include "gui/toolkit/Accessibility.h"
 #include "gui/toolkit/Dialogs.h"
 #include "gui/toolkit/ElidingRows.h"
@@ -40,6 +42,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cmath>
@@ -265,6 +268,8 @@ void frmMain::connectHandlers() {
     connect(m_category, &CurrentCategory::entryAdded, this, &frmMain::onEntryAdded);
     connect(m_category, &CurrentCategory::entriesAdded, this, &frmMain::onEntriesAdded);
     connect(m_category, &CurrentCategory::entryRemoved, this, &frmMain::onEntryRemoved);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, &frmMain::openFind);
     connect(List1, &QListView::doubleClicked, this, [this] { List1_DblClick(); });
     connect(txtSearch, &QLineEdit::textChanged, this, [this] { txtSearch_Change(); });
 
@@ -378,11 +383,25 @@ void frmMain::setVisible(bool visible) {
 void frmMain::showThenLoad() {
     m_loadAfterPaint = true;
     show();
+    // The index is compared with the catalogue once the list is usable.
+    QTimer::singleShot(1000, this, [this] { searchIndex()->checkCatalogue(); });
     // A window that is never painted (started minimized) still loads.
     QTimer::singleShot(500, this, [this] {
         if (!m_loaded)
             Form_Load();
     });
+}
+
+SearchIndexer* frmMain::searchIndex() {
+    if (!m_search) {
+        m_search = new SearchIndexer(AppPath::file(QStringLiteral("Vantrelic.dat")), this);
+        m_search->watch(m_category);
+    }
+    return m_search;
+}
+
+void frmMain::openFind() {
+    frmFind::showFor(this, searchIndex());
 }
 
 void frmMain::paintEvent(QPaintEvent* event) {

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPoint;
 class CategoryListModel;
 class CurrentCategory;
+class SearchIndexer;
 class VistaButton;
 
 // A label that reports a left click, as the old labels and picture boxes did.
@@ -165,6 +166,10 @@ public:
     // then it takes no input. (A plain show() loads before the window appears.)
     void showThenLoad();
     bool isLoaded() const { return m_loaded; }
+    // The full-text index of the catalogue, kept in step with this window's writes; made on
+    // first use. Ctrl+F opens its search window.
+    SearchIndexer* searchIndex();
+    void openFind();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -195,6 +200,7 @@ private:
     // Set while a selector change runs, so the activation that follows it does not load the
     // same category twice.
     bool m_comboJustChanged = false;
+    SearchIndexer* m_search = nullptr;
 };
 
 // handlers-declared
