@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace {
 
 struct Published {
@@ -36,10 +38,23 @@ Published publish(const QStringList& args) {
     return result;
 }
 
+// Written as any other tool would write them: rows the program itself refuses to store (a
+// control character in a name) can come from such files too.
 void fillFile(const QString& path, const QString& table, const Rows& rows) {
-    CatalogueHandle db = OpenCatalogue(path);
-    for (const auto& [name, text] : rows)
-        AppendEntry(db, table, name, text);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql = "INSERT INTO " + table.toLatin1() + " (Name, Ref) VALUES (?1, ?2)";
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+    for (const auto& [name, text] : rows) {
+        const QByteArray n = name.toUtf8(), t = text.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 QStringList entriesOf(const QString& folder) {

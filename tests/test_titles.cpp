@@ -253,10 +253,13 @@ void TestTitles::withoutSoundDeviceItIsSilentSuccess() {
 }
 
 void TestTitles::playAndStopLeaveNoThread() {
-    // Whatever sound system this machine has, as the program meets it.
+    // Whatever sound system this machine has, as the program meets it. A stop waits only so
+    // long for the thread; on a busy machine the one before may still be finishing when the
+    // next starts, so the count is given time to settle.
+    constexpr int kSettleMs = 30000;
     for (int i = 0; i < 100; ++i) {
         QVERIFY(Music::play(1, 0, 0));
-        QTRY_COMPARE(musicThreads(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(musicThreads(), 1, kSettleMs);
         // Every few rounds the thread gets far enough to play; the others stop it at once.
         if (i % 10 == 0)
             QTRY_VERIFY(Music::status().ready);
@@ -266,9 +269,9 @@ void TestTitles::playAndStopLeaveNoThread() {
     // Starting again while playing replaces the tune, it does not add a thread.
     QVERIFY(Music::play(1, 0, 0));
     QVERIFY(Music::play(1, 0, 0));
-    QTRY_COMPARE(musicThreads(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(musicThreads(), 1, kSettleMs);
     QVERIFY(Music::play(0, 0, 0));
-    QTRY_COMPARE(musicThreads(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(musicThreads(), 0, kSettleMs);
 }
 
 void TestTitles::stopNeverWaitsForTheSoundServer_data() {

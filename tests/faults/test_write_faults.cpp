@@ -290,14 +290,14 @@ void TestWriteFaults::updateWrites_data() {
     QTest::addColumn<int>("limit");      // bytes; -1: the catalogue's own size
     QTest::addColumn<QString>("message");
 
-    const QString listFailed =
-        QStringLiteral("Произошла ошибка! / Не удалось сохранить список на диск: File too large");
+    const QString listFailed = QStringLiteral(
+        "Произошла ошибка! / Не удалось сохранить список на диск: файл слишком большой");
     QTest::newRow("update, nothing writable") << 3 << 100 << 0 << listFailed;
     QTest::newRow("update, list cut") << 300 << 100 << 1000 << listFailed;
     QTest::newRow("update, every record cut")
         << 3 << 8000 << 4000
         << QStringLiteral("Добавлено записей: 0 из 3. / Не удалось загрузить: 3. / Из них не "
-                          "удалось сохранить на диск: 3 (File too large).");
+                          "удалось сохранить на диск: 3 (файл слишком большой).");
     QTest::newRow("update, journal cut")
         << 10 << 100 << 2048 << QStringLiteral("Не удалось добавить записи!");
     QTest::newRow("update, catalogue cannot grow")

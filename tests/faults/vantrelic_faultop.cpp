@@ -38,6 +38,7 @@
 #include "base/platform/AppPath.h"
 #include "base/screenshots/ScreenshotStore.h"
 #include "base/settings/INI.h"
+#include "base/update/UpdateMerge.h"
 #include "gui/toolkit/VistaButton.h"
 #include "gui/update/frmUpdate.h"
 #include "support/UpdateChild.h"
@@ -148,6 +149,8 @@ int update(int argc, char** argv, const QString& appDir, const QString& table,
         w->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The scratch folder is removed in the background once the window has closed.
+    UpdateMerge::waitForScratchRemovals();
     // One line: the boxes in order, their line breaks shown as " / ".
     QStringList boxes;
     for (const auto& box : dialogs.messages)
