@@ -911,37 +911,17 @@ EntryCursor FindEntryAt(const CatalogueHandle& db, const QString& table, qint64 
 
 QList<qint64> AppendEntries(const CatalogueHandle& db, const QString& table,
                             const QList<NewEntry>& entries) {
-    Connection& conn = connectionOf(db);
-    const QByteArray quoted = quotedTable(table);
-    QList<qint64> rowids;
     if (entries.isEmpty())
-        return rowids;
-    rowids.reserve(entries.size());
-    std::vector<std::optional<IndexChange>> changes;
-    changes.reserve(std::size_t(entries.size()));
-
-    conn.exec("BEGIN IMMEDIATE");
-    try {
-        // Each row through the one insert every write uses, so each meets the same rules.
-        for (const NewEntry& entry : entries) {
-            const sqlite3_int64 added = insertRow(conn, quoted, entry.name, entry.text);
-            auto change = prepareIndexChange(conn, quoted, added, false);
-            if (change)
-                change->after = nameHash(entry.name.toUtf8());
-            changes.push_back(std::move(change));
-            rowids.push_back(added);
-        }
-        conn.exec("COMMIT");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(conn.db) &&
-            sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
-            conn.nameIndexes.erase(quoted);
-        throw;
-    }
-    // Only committed rows reach the index.
-    for (const auto& change : changes)
-        applyIndexChange(conn, change);
-    return rowids;
+        return {};
+    // One batch: the same transaction, rules and index changes as the batches of a merge.
+    bool given = false;
+    return AppendEntryBatches(db, table, [&](QList<NewEntry>& batch) {
+        if (given)
+            return false;
+        batch = entries;
+        given = true;
+        return true;
+    });
 }
 
 QList<qint64> AppendEntryBatches(const CatalogueHandle& db, const QString& table,

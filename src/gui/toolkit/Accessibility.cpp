@@ -53,10 +53,39 @@ template <typename F> void later(QObject* context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
-class VistaButtonInterface : public QAccessibleWidget {
+// A control that acts when pressed and has no parts of its own for a screen reader: its
+// caption or picture is its name, not a child.
+class PressableInterface : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QStringList actionNames() const override {
+        if (!widget()->isEnabled())
+            return {};
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (widget()->isEnabled())
+            pressLater();
+    }
+
+protected:
+    virtual void pressLater() = 0;
+};
+
+class VistaButtonInterface : public PressableInterface {
 public:
     explicit VistaButtonInterface(VistaButton* button)
-        : QAccessibleWidget(button, QAccessible::Button) {}
+        : PressableInterface(button, QAccessible::Button) {}
 
     VistaButton* button() const { return static_cast<VistaButton*>(widget()); }
 
@@ -68,32 +97,16 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    // The caption is painted by an inner label: to a screen reader it is the button's name,
-    // not a child of its own.
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-    QStringList actionNames() const override {
-        if (!widget()->isEnabled())
-            return {};
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& action) override {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
-        }
-        if (widget()->isEnabled())
-            later(button(), [b = button()] { b->press(); });
+protected:
+    void pressLater() override {
+        later(button(), [b = button()] { b->press(); });
     }
 };
 
-class PressableLabelInterface : public QAccessibleWidget {
+class PressableLabelInterface : public PressableInterface {
 public:
     PressableLabelInterface(QLabel* label, QAccessible::Role role)
-        : QAccessibleWidget(label, role) {}
+        : PressableInterface(label, role) {}
 
     QString text(QAccessible::Text t) const override {
         // Words that act read as themselves; a picture has the name it was given.
@@ -104,26 +117,12 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-    QStringList actionNames() const override {
-        if (!widget()->isEnabled())
-            return {};
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& action) override {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
-        }
-        if (widget()->isEnabled())
-            later(widget(), [w = QPointer<QWidget>(widget())] {
-                if (w)
-                    clickAtCentre(w);
-            });
+protected:
+    void pressLater() override {
+        later(widget(), [w = QPointer<QWidget>(widget())] {
+            if (w)
+                clickAtCentre(w);
+        });
     }
 };
 
