@@ -7,6 +7,8 @@
 #include "base/settings/INI.h"
 #include "base/settings/Language.h"
 #include "gui/main/frmMain.h"
+#include "gui/toolkit/ClassicControls.h"
+#include "gui/toolkit/InterfaceFont.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,8 +39,10 @@ QStringList frmFind::languageKeys() {
 
 frmFind* frmFind::showFor(frmMain* main, SearchIndexer* indexer) {
     auto* w = main->findChild<frmFind*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!w)
+    if (!w) {
         w = new frmFind(main, indexer);
+        ClassicControls::centreOnScreen(w);
+    }
     w->show();
     w->raise();
     w->activateWindow();
@@ -52,6 +56,8 @@ frmFind::frmFind(frmMain* main, SearchIndexer* indexer)
     : QWidget(main, Qt::Tool), m_main(main), m_indexer(indexer) {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(text("Caption_frmFind", QStringLiteral("Поиск по тексту")));
+    // The compact face of the program's other small windows.
+    setFont(InterfaceFont());
     resize(420, 360);
 
     lblQuery = new QLabel(text("frmFind_Query", QStringLiteral("Слова для поиска:")), this);
@@ -63,6 +69,9 @@ frmFind::frmFind(frmMain* main, SearchIndexer* indexer)
     lstResults->setUniformItemSizes(true);
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
+    // Empty at first: the line keeps the height of the text it will show.
+    lblCount->setMinimumHeight(
+        lblCount->fontMetrics().size(Qt::TextShowMnemonic, QStringLiteral("Ий")).height());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -108,9 +117,10 @@ void frmFind::showResults(int request, const SearchResults& results, bool updati
         const Category* c = categoryByTable(hit.table);
         const QString title = c ? QString::fromUtf8(c->title) : hit.table;
         auto* item = new QListWidgetItem(lstResults);
-        auto* label = new QLabel(QStringLiteral("<span style='color:gray'>") +
-                                 title.toHtmlEscaped() + QStringLiteral("</span> · ") +
-                                 marked(hit.name) + QStringLiteral("<br>") + marked(hit.snippet));
+        // The category in italics: a colour of its own would vanish on the selection's.
+        auto* label =
+            new QLabel(QStringLiteral("<i>") + title.toHtmlEscaped() + QStringLiteral("</i> · ") +
+                       marked(hit.name) + QStringLiteral("<br>") + marked(hit.snippet));
         label->setTextFormat(Qt::RichText);
         label->setContentsMargins(2, 1, 2, 1);
         item->setSizeHint(QSize(0, label->sizeHint().height()));
