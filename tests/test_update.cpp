@@ -43,8 +43,9 @@ bool release = false;
 std::atomic<int> waiting{0};
 } // namespace fakeResolver
 
+// Declared as the C library declares it: a cancellation point, so without noexcept.
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                           addrinfo** res) noexcept {
+                           addrinfo** res) {
     using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
     const std::string_view name = node ? node : "";
