@@ -477,7 +477,9 @@ void TestFullText::killedAtAnyMoment() {
         QCOMPARE(got.total, expected.total);
         QVERIFY2(got.total < 1000 ? a == b : true, qPrintable(query));
     }
-    QTRY_VERIFY(inStep());
+    // The repair records its mark once its last batch is in; under the sanitizers that can
+    // take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(inStep(), 60000);
 }
 
 QTEST_GUILESS_MAIN(TestFullText)

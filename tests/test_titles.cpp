@@ -254,18 +254,20 @@ void TestTitles::withoutSoundDeviceItIsSilentSuccess() {
 
 void TestTitles::playAndStopLeaveNoThread() {
     // Whatever sound system this machine has, as the program meets it. A stop waits only so
-    // long for the thread; on a busy machine the one before may still be finishing when the
-    // next starts, so the count is given time to settle.
-    constexpr int kSettleMs = 30000;
+    // long for the thread; on a busy machine (a sound library that tries to start its server,
+    // the sanitizers) threads of earlier rounds may still be finishing when the next starts,
+    // so each round asks only that one runs, and the rounds together that none is left.
+    constexpr int kSettleMs = 60000;
     for (int i = 0; i < 100; ++i) {
         QVERIFY(Music::play(1, 0, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(musicThreads(), 1, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(musicThreads() >= 1, kSettleMs);
         // Every few rounds the thread gets far enough to play; the others stop it at once.
         if (i % 10 == 0)
             QTRY_VERIFY(Music::status().ready);
         QVERIFY(Music::play(0, 0, 0));
         QVERIFY(!Music::status().playing);
     }
+    QTRY_COMPARE_WITH_TIMEOUT(musicThreads(), 0, kSettleMs);
     // Starting again while playing replaces the tune, it does not add a thread.
     QVERIFY(Music::play(1, 0, 0));
     QVERIFY(Music::play(1, 0, 0));

@@ -73,6 +73,10 @@ export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_ACCESSIBILITY=1
 export NO_AT_BRIDGE=0
+# In the sanitizer build: the X keyboard library hands strndup a name that is not terminated
+# within its buffer, which the strict string checks take for an overflow in our program. The
+# check stays on for every other test; here only the X libraries' calls differ.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 dbus-run-session -- "$python" "$here/walk.py" "$work/app/vantrelic" "$@"
