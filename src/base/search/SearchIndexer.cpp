@@ -156,7 +156,9 @@ SearchIndexer::SearchIndexer(const QString& cataloguePath, QObject* parent)
     qRegisterMetaType<SearchResults>("SearchResults");
     m_worker = new IndexWorker(cataloguePath, m_updating, m_stopping, this);
     m_worker->moveToThread(m_thread);
-    m_thread->start(QThread::LowPriority);
+    // Idle scheduling (SCHED_IDLE on Linux): indexing a large catalogue takes a processor
+    // only when the interface and everything else leave it one.
+    m_thread->start(QThread::IdlePriority);
 }
 
 SearchIndexer::~SearchIndexer() {
