@@ -437,16 +437,7 @@ void TestCommonDialog::overwriteQuestionOnlyWhenFlagged() {
 
 void TestCommonDialog::fileDialogSpeaksRussian() {
     // What start-up sets for the whole process, put back afterwards.
-    struct Restore {
-        QLocale locale;
-        ~Restore() {
-            QLocale::setDefault(locale);
-            for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
-                QCoreApplication::removeTranslator(t);
-                delete t;
-            }
-        }
-    } restore{QLocale()};
+    const QtTranslationsRestore restore{QLocale()};
     if (!LoadQtTranslations())
         QSKIP("Qt's Russian translations are not installed");
     TestEnv env;

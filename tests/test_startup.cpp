@@ -740,16 +740,7 @@ void TestStartup::writableQuestion() {
 
 void TestStartup::qtTextsAreRussian() {
     // Everything the start-up step changes for the whole process is put back afterwards.
-    struct Restore {
-        QLocale locale;
-        ~Restore() {
-            QLocale::setDefault(locale);
-            for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
-                QCoreApplication::removeTranslator(t);
-                delete t;
-            }
-        }
-    } restore{QLocale()};
+    const QtTranslationsRestore restore{QLocale()};
     QVERIFY(LoadQtTranslations());
     QCOMPARE(QLocale().language(), QLocale::Russian);
 
